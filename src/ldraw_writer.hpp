@@ -1,0 +1,37 @@
+// Buffered writing of LDraw lines: solid headers and triangle lines. Private to the core.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "convert.hpp"
+
+struct vertex {
+  double x, y, z;
+};
+
+// Collects output in one large buffer and hands it to the sink in large writes. After a
+// failed write it drops everything; finish() reports the failure.
+class ldraw_writer {
+ public:
+  explicit ldraw_writer(byte_sink& sink);
+  // "\n0 solid NAME\n\n"
+  void solid_header(std::string_view name);
+  // "3 COLOUR x y z x y z x y z\n", each coordinate as "%g" writes it.
+  void triangle(int colour, const vertex& a, const vertex& b, const vertex& c);
+  // Writes what is buffered; false when any write failed.
+  bool finish();
+
+ private:
+  static constexpr std::size_t capacity = std::size_t{1} << 18;
+  // The longest triangle line: "3 ", an int, nine of " " and at most 13 "%g" characters, LF.
+  static constexpr std::size_t max_triangle_line = 2 + 11 + 9 * 14 + 1;
+
+  void flush();
+  void append(std::string_view text);
+
+  byte_sink& sink_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
