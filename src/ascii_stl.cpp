@@ -11,23 +11,40 @@ namespace {
 
 constexpr std::size_t initial_block = std::size_t{1} << 20;
 
-// True when `line` starts with `keyword` (lower case), A-Z folded, followed by a blank or tab.
+// True when `line` starts with `keyword` (lower-case letters), A-Z folded, followed by a blank
+// or tab. The separator is tested first: it rejects most lines at once.
 bool starts_with_keyword(std::string_view line, std::string_view keyword) {
   if (line.size() <= keyword.size()) return false;
-  for (std::size_t i = 0; i < keyword.size(); ++i) {
-    char c = line[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != keyword[i]) return false;
-  }
   char separator = line[keyword.size()];
-  return separator == ' ' || separator == '\t';
+  if (separator != ' ' && separator != '\t') return false;
+  // Setting bit 5 folds A-Z to a-z, and turns no other character into a lower-case letter.
+  for (std::size_t i = 0; i < keyword.size(); ++i)
+    if ((line[i] | 0x20) != keyword[i]) return false;
+  return true;
+}
+
+// The keyword that `line` starts with, if any; its first letter leaves one candidate.
+stl_line_kind leading_keyword(std::string_view line) {
+  switch (line.empty() ? '\0' : line[0]) {
+    case 'v':
+    case 'V':
+      return starts_with_keyword(line, "vertex") ? stl_line_kind::vertex : stl_line_kind::other;
+    case 's':
+    case 'S':
+      return starts_with_keyword(line, "solid") ? stl_line_kind::solid : stl_line_kind::other;
+    case 'e':
+    case 'E':
+      return starts_with_keyword(line, "endsolid") ? stl_line_kind::endsolid : stl_line_kind::other;
+    default:
+      return stl_line_kind::other;
+  }
 }
 
 // The state that passes from line to line.
 struct ascii_state {
-  vertex first[3] = {};           // the first three vertices of the current group
-  std::uint64_t pending = 0;      // vertex lines since the last line of another kind
-  int colour = initial_colour;    // the colour in force
+  vertex first[3] = {};         // the first three vertices of the current group
+  std::uint64_t pending = 0;    // vertex lines since the last line of another kind
+  int colour = initial_colour;  // the colour in force
 };
 
 // A group ends without a triangle: count why.
@@ -37,28 +54,25 @@ void drop_group(const ascii_state& state, convert_stats& stats) {
 
 void handle_line(std::string_view raw, ascii_state& state, ldraw_writer& out,
                  convert_stats& stats) {
-  std::string_view line = clean_line(raw);
-  if (starts_with_keyword(line, "solid")) {
-    drop_group(state, stats);
-    state.pending = 0;
-    std::string_view name = clean_line(line.substr(6));
-    state.colour = solid_colour(name, state.colour);
-    out.solid_header(name);
-    ++stats.solids;
-    return;
-  }
-  if (starts_with_keyword(line, "endsolid")) {
-    drop_group(state, stats);
-    state.pending = 0;
-    return;
-  }
-  if (starts_with_keyword(line, "vertex")) {
-    double xyz[3];
-    if (string_read_doubles(line.substr(7), xyz) == 3) {
-      if (state.pending < 3) state.first[state.pending] = {xyz[0], xyz[1], xyz[2]};
+  stl_line line = classify_stl_line(raw);
+  switch (line.kind) {
+    case stl_line_kind::solid:
+      drop_group(state, stats);
+      state.pending = 0;
+      state.colour = solid_colour(line.name, state.colour);
+      out.solid_header(line.name);
+      ++stats.solids;
+      return;
+    case stl_line_kind::endsolid:
+      drop_group(state, stats);
+      state.pending = 0;
+      return;
+    case stl_line_kind::vertex:
+      if (state.pending < 3) state.first[state.pending] = {line.xyz[0], line.xyz[1], line.xyz[2]};
       ++state.pending;
       return;
-    }
+    case stl_line_kind::other:
+      break;
   }
   // Any other line closes the current group.
   if (state.pending >= 3) {
@@ -94,6 +108,36 @@ struct string_sink final : byte_sink {
 };
 
 }  // namespace
+
+stl_line classify_stl_line(std::string_view raw) {
+  // Cleaning cuts a line and trims its ends, so the cleaned line is a prefix of the raw one
+  // after its leading blanks and tabs. A keyword and separator that this text does not start
+  // with, the cleaned line does not either: the structural lines of a facet need no cleaning.
+  // One that it does start with survives when cleaning leaves more than the keyword (its
+  // letters are no line ends, and trailing blanks and tabs can only take the separator).
+  std::size_t start = 0;
+  while (start < raw.size() && (raw[start] == ' ' || raw[start] == '\t')) ++start;
+  raw.remove_prefix(start);
+  stl_line line;
+  stl_line_kind kind = leading_keyword(raw);
+  if (kind == stl_line_kind::other) return line;
+  std::string_view text = clean_line(raw);
+  switch (kind) {
+    case stl_line_kind::solid:
+      if (text.size() > 5) line = {stl_line_kind::solid, clean_line(text.substr(6))};
+      break;
+    case stl_line_kind::endsolid:
+      if (text.size() > 8) line.kind = stl_line_kind::endsolid;
+      break;
+    case stl_line_kind::vertex:
+      if (text.size() > 6 && string_read_doubles(text.substr(7), line.xyz) == 3)
+        line.kind = stl_line_kind::vertex;
+      break;
+    case stl_line_kind::other:
+      break;
+  }
+  return line;
+}
 
 convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats) {
   ldraw_writer writer(out);

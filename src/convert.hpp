@@ -32,6 +32,22 @@ struct byte_sink {
   virtual bool write(std::span<const char> bytes) = 0;
 };
 
+// --- ASCII STL lines -------------------------------------------------------------------------
+
+enum class stl_line_kind { other, solid, endsolid, vertex };
+
+// What one line of ASCII STL is to the converter.
+struct stl_line {
+  stl_line_kind kind = stl_line_kind::other;
+  std::string_view name;  // a solid line's cleaned name: a view into the line given
+  double xyz[3] = {};     // a vertex line's coordinates
+};
+
+// Classifies one line of ASCII STL (without its LF) by its first word, A-Z folded: "solid",
+// "endsolid" or "vertex" and a blank or tab; a vertex line needs three numbers after it. The
+// line is cleaned first (cut at its first NUL or CR, blanks and tabs trimmed).
+stl_line classify_stl_line(std::string_view raw);
+
 // --- Conversion ------------------------------------------------------------------------------
 
 enum class convert_status { ok, read_failed, write_failed };

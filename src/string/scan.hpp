@@ -24,6 +24,13 @@ std::size_t integer_prefix(std::string_view s);
 // The double that a number token stands for, correctly rounded; d/D exponents read as e;
 // beyond the double range +/-infinity, below it 0 or the nearest subnormal.
 double number_value(std::string_view number_token);
+// A number token at the start of a text and its value.
+struct number_read {
+  std::size_t length = 0;  // 0 when the text does not start with a number token
+  double value = 0;        // as number_value gives it
+};
+// The longest number token at the start of `s` and its value, in one pass over the digits.
+number_read read_number(std::string_view s);
 // The int that an integer token stands for, clamped to the int range.
 int integer_value(std::string_view integer_token);
 

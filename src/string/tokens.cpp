@@ -1,7 +1,10 @@
 // Line cleaning, keyword search and the number and integer token grammar.
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -61,55 +64,127 @@ double out_of_range_value(std::string_view token, bool negative) {
   return negative ? -magnitude : magnitude;
 }
 
+// What one walk over the number token grammar found at the start of a text.
+struct number_walk {
+  std::size_t length = 0;         // of the number token; 0 when there is none
+  std::size_t marker = 0;         // position of the exponent marker; `length` when none
+  std::uint64_t significand = 0;  // the mantissa's digits, point left out (wraps past 19 digits)
+  std::size_t digit_count = 0;    // the mantissa's digits, leading zeros counted
+  long long exponent = 0;         // written exponent (capped) less the digits after the point
+  bool negative = false;
+};
+
+// Adds the digits from s[i] on to `significand`; returns the position after them.
+std::size_t take_digits(std::string_view s, std::size_t i, std::uint64_t& significand) {
+  for (; i < s.size(); ++i) {
+    unsigned digit = static_cast<unsigned char>(s[i]) - unsigned{'0'};
+    if (digit > 9) break;
+    significand = significand * 10 + digit;
+  }
+  return i;
+}
+
+// The number token grammar: [+|-] then digits, digits "." [digits] or "." digits, then
+// optionally e, E, d or D, [+|-], digits. The one definition that every reader uses.
+number_walk walk_number(std::string_view s) {
+  number_walk walk;
+  std::size_t i = 0;
+  if (i < s.size() && scan::is_sign(s[i])) walk.negative = s[i++] == '-';
+  std::size_t integer_end = take_digits(s, i, walk.significand);
+  std::size_t integer_digits = integer_end - i;
+  std::size_t fraction_digits = 0;
+  i = integer_end;
+  if (i < s.size() && s[i] == '.') {
+    std::size_t fraction_end = take_digits(s, i + 1, walk.significand);
+    fraction_digits = fraction_end - (i + 1);
+    if (integer_digits == 0 && fraction_digits == 0) return {};  // a point alone is no mantissa
+    i = fraction_end;
+  } else if (integer_digits == 0) {
+    return {};
+  }
+  walk.digit_count = integer_digits + fraction_digits;
+  walk.exponent = -static_cast<long long>(fraction_digits);
+  walk.marker = i;
+  if (i < s.size() && scan::is_exponent_marker(s[i])) {
+    std::size_t j = i + 1;
+    bool negative_exponent = j < s.size() && s[j] == '-';
+    if (j < s.size() && scan::is_sign(s[j])) ++j;
+    long long written = 0;
+    std::size_t k = j;
+    for (; k < s.size() && scan::is_digit(s[k]); ++k)
+      if (written < 1'000'000'000) written = written * 10 + (s[k] - '0');  // far beyond doubles
+    if (k > j) {
+      i = k;
+      walk.exponent += negative_exponent ? -written : written;
+    }
+  }
+  walk.length = i;  // equal to `marker` when no exponent was taken
+  return walk;
+}
+
+// Powers of ten that are exact doubles.
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The token's value in the common case, without from_chars: when the significand is at most
+// 2^53 and the decimal exponent within +/-22, the significand and the power of ten are both
+// exact doubles, and one IEEE multiplication or division rounds the result correctly. False
+// for any other token.
+bool exact_small_value(const number_walk& walk, double& value) {
+  // Only where double arithmetic is done in double precision (not in x87 registers).
+  if constexpr (FLT_EVAL_METHOD != 0) return false;
+  if (walk.digit_count > 19 || walk.significand > std::uint64_t{1} << 53 || walk.exponent < -22 ||
+      walk.exponent > 22)
+    return false;
+  double magnitude = walk.exponent < 0
+                         ? double(walk.significand) / exact_powers_of_ten[-walk.exponent]
+                         : double(walk.significand) * exact_powers_of_ten[walk.exponent];
+  value = walk.negative ? -magnitude : magnitude;
+  return true;
+}
+
+// The value of the number token that `walk` found at the start of `token`, correctly rounded.
+double token_value(std::string_view token, const number_walk& walk) {
+  if (double value; exact_small_value(walk, value)) return value;
+  // from_chars takes no sign and reads only e/E exponents: a d/D marker is copied out and
+  // rewritten.
+  std::size_t sign = token.front() == '-' || token.front() == '+';
+  std::string rewritten;
+  std::string_view digits = token.substr(sign, walk.length - sign);
+  if (walk.marker < walk.length && (token[walk.marker] == 'd' || token[walk.marker] == 'D')) {
+    rewritten.assign(digits);
+    rewritten[walk.marker - sign] = 'e';
+    digits = rewritten;
+  }
+  double value = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  (void)end;
+  if (error == std::errc::result_out_of_range) return out_of_range_value(digits, walk.negative);
+  return walk.negative ? -value : value;
+}
+
 }  // namespace
 
 namespace scan {
 
-std::size_t number_prefix(std::string_view s) {
-  std::size_t i = 0;
-  if (i < s.size() && is_sign(s[i])) ++i;
-  std::size_t integer_digits = digits_prefix(s, i);
-  i += integer_digits;
-  std::size_t fraction_digits = 0;
-  if (i < s.size() && s[i] == '.') {
-    fraction_digits = digits_prefix(s, i + 1);
-    if (integer_digits == 0 && fraction_digits == 0) return 0;  // a point alone is no mantissa
-    i += 1 + fraction_digits;
-  } else if (integer_digits == 0) {
-    return 0;
-  }
-  if (i < s.size() && is_exponent_marker(s[i])) {
-    std::size_t j = i + 1;
-    if (j < s.size() && is_sign(s[j])) ++j;
-    std::size_t exponent_digits = digits_prefix(s, j);
-    if (exponent_digits > 0) i = j + exponent_digits;
-  }
-  return i;
+std::size_t number_prefix(std::string_view s) { return walk_number(s).length; }
+
+number_read read_number(std::string_view s) {
+  number_walk walk = walk_number(s);
+  if (walk.length == 0) return {};
+  return {walk.length, token_value(s, walk)};
+}
+
+double number_value(std::string_view token) {
+  number_walk walk = walk_number(token);
+  return walk.length == 0 ? 0.0 : token_value(token, walk);
 }
 
 std::size_t integer_prefix(std::string_view s) {
   std::size_t i = !s.empty() && is_sign(s[0]) ? 1 : 0;
   std::size_t digits = digits_prefix(s, i);
   return digits == 0 ? 0 : i + digits;
-}
-
-double number_value(std::string_view token) {
-  bool negative = !token.empty() && token.front() == '-';
-  if (!token.empty() && is_sign(token.front())) token.remove_prefix(1);  // from_chars takes no '+'
-
-  // from_chars reads only e/E exponents; a d/D marker is copied out and rewritten.
-  std::string rewritten;
-  std::size_t marker = token.find_first_of("dD");
-  if (marker != std::string_view::npos) {
-    rewritten.assign(token);
-    rewritten[marker] = 'e';
-    token = rewritten;
-  }
-  double value = 0;
-  auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-  (void)end;
-  if (error == std::errc::result_out_of_range) return out_of_range_value(token, negative);
-  return negative ? -value : value;
 }
 
 int integer_value(std::string_view token) {
@@ -126,8 +201,13 @@ int integer_value(std::string_view token) {
 }  // namespace scan
 
 std::string_view clean_line(std::string_view line) {
-  std::size_t end = line.find_first_of(std::string_view("\0\n\r", 3));
-  if (end != std::string_view::npos) line = line.substr(0, end);
+  // Three memchr passes, each over what is left, beat one byte-by-byte pass (find_first_of
+  // would even search the set of three once per character).
+  for (char stop : {'\0', '\n', '\r'}) {
+    if (const void* found = std::memchr(line.data(), stop, line.size()))
+      line =
+          line.substr(0, static_cast<std::size_t>(static_cast<const char*>(found) - line.data()));
+  }
   while (!line.empty() && scan::is_blank_or_tab(line.back())) line.remove_suffix(1);
   while (!line.empty() && scan::is_blank_or_tab(line.front())) line.remove_prefix(1);
   return line;

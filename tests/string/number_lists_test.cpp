@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "string.hpp"
@@ -121,6 +126,73 @@ TEST(ReadNumberLists, IntegersBeyondTheIntRangeAreClamped) {
     ASSERT_EQ(string_read_integers(r.token, std::span(&v, 1)), 1u) << r.token;
     EXPECT_EQ(v, r.value) << r.token;
   }
+}
+
+// Most tokens are converted without from_chars, exactly when the significand and the power of
+// ten are exact doubles; these tokens sit on both sides of that case's edges, and random
+// tokens of every shape must give what from_chars gives for the same digits.
+TEST(ReadNumberLists, DoublesMatchFromCharsInsideAndOutsideTheExactCase) {
+  auto reference = [](std::string token) {
+    bool negative = token[0] == '-';
+    if (token[0] == '-' || token[0] == '+') token.erase(0, 1);
+    if (auto marker = token.find_first_of("dD"); marker != std::string::npos) token[marker] = 'e';
+    double value = 0;
+    std::from_chars(token.data(), token.data() + token.size(), value);
+    return negative ? -value : value;
+  };
+  auto same = [](double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;  // tells 0 from -0
+  };
+  const std::string edges[] = {
+      "9007199254740992",  // 2^53: the largest significand taken
+      "9007199254740993",  // one more, a tie
+      "9007199254740993e-5",
+      "1e22",  // the largest exact power of ten
+      "1e23",
+      "9007199254740991e22",
+      "1.5e-22",
+      "15e-23",
+      "1234567890123456789",  // 19 digits, above 2^53
+      "1234567890123456789e-3",
+      "12345678901234567890",    // 20 digits
+      "0.00000000000000000001",  // 21 digits, mostly leading zeros
+      "0000000000000000000000012.5",
+      "-0",
+      "-0.0e0",
+      "+7.d-3",
+      "3.375775e+02",
+      "-8.250975e-01",
+      "123456789012345.6D-2",
+  };
+  for (const std::string& token : edges) {
+    double v = untouched;
+    ASSERT_EQ(string_read_doubles(token, std::span(&v, 1)), 1u) << token;
+    EXPECT_TRUE(same(v, reference(token))) << token << ": " << v << " vs " << reference(token);
+  }
+
+  std::mt19937_64 random(7);
+  std::uint64_t mismatches = 0;
+  std::string first_mismatch;
+  for (int i = 0; i < 200'000; ++i) {
+    std::string token;
+    if (random() % 4 == 0) token += random() % 2 ? '-' : '+';
+    int integer_digits = static_cast<int>(random() % 12);
+    int fraction_digits = static_cast<int>(random() % 12);
+    if (integer_digits + fraction_digits == 0) integer_digits = 1;
+    for (int d = 0; d < integer_digits; ++d) token += char('0' + random() % 10);
+    if (fraction_digits > 0 || random() % 2) token += '.';
+    for (int d = 0; d < fraction_digits; ++d) token += char('0' + random() % 10);
+    if (random() % 3 != 0) {
+      token += "eEdD"[random() % 4];
+      if (random() % 2) token += random() % 2 ? '-' : '+';
+      token += std::to_string(random() % 40);
+    }
+    double v = untouched;
+    if (string_read_doubles(token, std::span(&v, 1)) != 1 || !same(v, reference(token))) {
+      if (mismatches++ == 0) first_mismatch = token;
+    }
+  }
+  EXPECT_EQ(mismatches, 0u) << "first: " << first_mismatch;
 }
 
 }  // namespace

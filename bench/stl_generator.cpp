@@ -1,0 +1,89 @@
+#include "stl_generator.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+
+namespace {
+
+// splitmix64: tiny, fast, and the same sequence everywhere.
+struct random_bits {
+  std::uint64_t state = 0x5eed'f00d'cafe'0001;
+  std::uint64_t next() {
+    std::uint64_t z = (state += 0x9e37'79b9'7f4a'7c15);
+    z = (z ^ (z >> 30)) * 0xbf58'476d'1ce4'e5b9;
+    z = (z ^ (z >> 27)) * 0x94d0'49bb'1331'11eb;
+    return z ^ (z >> 31);
+  }
+  // Uniform in [0, 1).
+  double unit() { return double(next() >> 11) * 0x1p-53; }
+};
+
+// A coordinate as exporters meet them: mostly part-sized values, some below one, some exact
+// zeros, and a little float noise that "%g" writes in exponent form.
+float coordinate(random_bits& random) {
+  double kind = random.unit();
+  double sign = random.next() & 1 ? -1.0 : 1.0;
+  if (kind < 0.04) return 0.0f;
+  if (kind < 0.06) return float(sign * std::pow(10.0, -9.0 + 4.0 * random.unit()));
+  if (kind < 0.20) return float(sign * random.unit());
+  return float(sign * (1.0 + 499.0 * random.unit()));
+}
+
+struct facet {
+  float normal[3];
+  float vertices[3][3];
+};
+
+facet make_facet(random_bits& random) {
+  facet f;
+  for (auto& v : f.vertices)
+    for (float& c : v) c = coordinate(random);
+  // The normal of the triangle, as an exporter computes it.
+  double u[3], w[3];
+  for (int i = 0; i < 3; ++i) {
+    u[i] = double(f.vertices[1][i]) - f.vertices[0][i];
+    w[i] = double(f.vertices[2][i]) - f.vertices[0][i];
+  }
+  double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+  double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  for (int i = 0; i < 3; ++i) f.normal[i] = length > 0 ? float(n[i] / length) : 0.0f;
+  return f;
+}
+
+// Names that walk through the colour rules: a numbered suffix, the support rod, words that
+// pick a colour, and names that keep the colour in force.
+const char* const solid_names[] = {"Body",       "part_4",     "support_rod_2", "helix gear",
+                                   "Barrel_Hub", "bracket_15", "Ring Cover A",  "Frame"};
+
+void write_ascii(std::FILE* out, long facets, int solids, const char* eol, random_bits& random) {
+  long written = 0;
+  for (int s = 0; s < solids; ++s) {
+    long in_solid = facets / solids + (s < facets % solids ? 1 : 0);
+    const char* name = solid_names[s % std::size(solid_names)];
+    std::fprintf(out, "solid %s%s", name, eol);
+    for (long i = 0; i < in_solid; ++i, ++written) {
+      facet f = make_facet(random);
+      std::fprintf(out, "  facet normal %e %e %e%s    outer loop%s", f.normal[0], f.normal[1],
+                   f.normal[2], eol, eol);
+      for (const auto& v : f.vertices)
+        std::fprintf(out, "      vertex %e %e %e%s", v[0], v[1], v[2], eol);
+      std::fprintf(out, "    endloop%s  endfacet%s", eol, eol);
+    }
+    std::fprintf(out, "endsolid %s%s", name, eol);
+  }
+}
+
+}  // namespace
+
+void write_stl(std::FILE* out, stl_layout layout, long facets, int solids) {
+  random_bits random;
+  switch (layout) {
+    case stl_layout::ascii_lf:
+      write_ascii(out, facets, solids, "\n", random);
+      break;
+    case stl_layout::ascii_crlf:
+      write_ascii(out, facets, solids, "\r\n", random);
+      break;
+  }
+}

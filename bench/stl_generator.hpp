@@ -1,0 +1,13 @@
+// Deterministic STL text for the benchmark: the same arguments give the same bytes on every
+// machine.
+#pragma once
+
+#include <cstdio>
+
+// The layouts the generator writes. Another layout is one more value and one more writer.
+enum class stl_layout { ascii_lf, ascii_crlf };
+
+// Writes `facets` facets in `solids` solids (at least 1) to `out`. The ASCII layout is the one
+// CAD exporters write: two-space indentation, "%e" numbers, one "solid"/"endsolid" pair per
+// part.
+void write_stl(std::FILE* out, stl_layout layout, long facets, int solids);
