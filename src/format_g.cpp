@@ -1,5 +1,6 @@
 #include "format_g.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -53,23 +54,32 @@ constexpr digit_factors factors = [] {
   return table;
 }();
 
-// "00" to "99", so that six digits take three look-ups.
-constexpr auto digit_pairs = [] {
-  struct table {
-    char pairs[200];
-  } t{};
+// "00" to "99", so that six digits take three look-ups, and the trailing zeros of each pair.
+struct pair_table {
+  char digits[200];
+  int trailing_zeros[100];
+};
+constexpr pair_table pairs = [] {
+  pair_table t{};
   for (int i = 0; i < 100; ++i) {
-    t.pairs[2 * i] = char('0' + i / 10);
-    t.pairs[2 * i + 1] = char('0' + i % 10);
+    t.digits[2 * i] = char('0' + i / 10);
+    t.digits[2 * i + 1] = char('0' + i % 10);
+    t.trailing_zeros[i] = i == 0 ? 2 : i % 10 == 0 ? 1 : 0;
   }
   return t;
 }();
 
-// Writes the six digits of `digits` (100000 to 999999) to out[0..5].
-void write_six_digits(char* out, std::uint32_t digits) {
-  std::memcpy(out, digit_pairs.pairs + 2 * (digits / 10000), 2);
-  std::memcpy(out + 2, digit_pairs.pairs + 2 * (digits / 100 % 100), 2);
-  std::memcpy(out + 4, digit_pairs.pairs + 2 * (digits % 100), 2);
+// Writes the six digits of `digits` (100000 to 999999) to out[0..5]; returns how many of them
+// are trailing zeros. Arithmetic on the pairs, not a look at the text just written: reading
+// those bytes back as one word would stall on the store.
+int write_six_digits(char* out, std::uint32_t digits) {
+  std::uint32_t high = digits / 10000, middle = digits / 100 % 100, low = digits % 100;
+  std::memcpy(out, pairs.digits + 2 * high, 2);
+  std::memcpy(out + 2, pairs.digits + 2 * middle, 2);
+  std::memcpy(out + 4, pairs.digits + 2 * low, 2);
+  int zeros = pairs.trailing_zeros[high];  // high is 10 or more: at most 1
+  zeros = pairs.trailing_zeros[middle] + (middle == 0 ? zeros : 0);
+  return pairs.trailing_zeros[low] + (low == 0 ? zeros : 0);
 }
 
 #endif
@@ -81,8 +91,8 @@ std::to_chars_result format_g(char* first, char* last, double value) {
   // The benchmark's baseline: the library's general formatter alone.
   return general_6(first, last, value);
 #else
-  // Room for the longest text ("-1.23457e-308") lets the fast path write without checks.
-  if (last - first < 16) return general_6(first, last, value);
+  // The fast path writes in fixed-size pieces, up to 24 bytes from `first` on.
+  if (last - first < 24) return general_6(first, last, value);
 
   std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   bool negative = bits >> 63;
@@ -108,11 +118,12 @@ std::to_chars_result format_g(char* first, char* last, double value) {
     ++exponent;
     product = u128{significand} * factor[1];
   }
-  // Round half to even on the exact remainder, as printf does.
+  // Round half to even on the exact remainder, as printf does. Rounding goes either way
+  // about as often, so it is computed rather than branched on.
   std::uint64_t digits = static_cast<std::uint64_t>(product >> digits_shift);
   u128 remainder = product & ((u128{1} << digits_shift) - 1);
   constexpr u128 half = u128{1} << (digits_shift - 1);
-  if (remainder > half || (remainder == half && (digits & 1))) ++digits;
+  digits += (remainder > half) | ((remainder == half) & digits);
   if (digits == 1000000) {
     digits = 100000;
     ++exponent;
@@ -120,28 +131,20 @@ std::to_chars_result format_g(char* first, char* last, double value) {
   // Below 1e-4 and from 1e6 on "%g" writes an exponent: the general formatter does that.
   if (exponent < -4 || exponent > 5) return general_6(first, last, value);
 
-  // Fixed notation with 5 - exponent decimals, trailing zeros and a bare point dropped. The
-  // copies are 8 bytes long whatever they need: the 16 bytes of room take the excess.
-  char text[16] = {};
-  write_six_digits(text, static_cast<std::uint32_t>(digits));
-  int significant = 6;
-  int integer_digits = exponent >= 0 ? exponent + 1 : 0;
-  while (significant > integer_digits && text[significant - 1] == '0') --significant;
-  if (exponent >= 0) {
-    std::memcpy(out, text, 8);
-    out += integer_digits;
-    if (significant > integer_digits) {
-      *out = '.';
-      std::memcpy(out + 1, text + integer_digits, 8);
-      out += 1 + significant - integer_digits;
-    }
-  } else {
-    // "0." and then -exponent - 1 zeros before the first significant digit.
-    std::memcpy(out, "0.000000", 8);
-    out += 1 - exponent;
-    std::memcpy(out, text, 8);
-    out += significant;
-  }
+  // Fixed notation has 5 - exponent decimals. With five zeros before the six digits, the
+  // integer part (one zero below 1) starts at 5 + min(exponent, 0), and the decimals follow
+  // it. Trailing zeros and a bare point are dropped. The layout is computed, not branched on,
+  // and written in copies of fixed size whose excess the room takes.
+  char text[32] = "00000";
+  int trailing_zeros = write_six_digits(text + 5, static_cast<std::uint32_t>(digits));
+  int start = 5 + std::min(exponent, 0);
+  int integer_digits = std::max(exponent, 0) + 1;
+  int decimals = 5 - exponent - trailing_zeros;
+  std::memcpy(out, text + start, 8);
+  out += integer_digits;
+  *out = '.';
+  std::memcpy(out + 1, text + start + integer_digits, 16);
+  out += decimals > 0 ? 1 + decimals : 0;
   return {out, std::errc{}};
 #endif
 }
