@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr std::size_t initial_block = std::size_t{1} << 20;
+// 128 KiB: large enough that reads cost nothing per line, small enough to stay in the level-2
+// cache and to keep a small file's run from faulting in pages it never uses.
+constexpr std::size_t initial_block = std::size_t{1} << 17;
 
 // True when `line` starts with `keyword` (lower-case letters), A-Z folded, followed by a blank
 // or tab. The separator is tested first: it rejects most lines at once.

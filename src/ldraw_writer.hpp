@@ -23,7 +23,8 @@ class ldraw_writer {
   bool finish();
 
  private:
-  static constexpr std::size_t capacity = std::size_t{1} << 18;
+  // 64 KiB: writes of this size cost nothing per line; more would only fault in more pages.
+  static constexpr std::size_t capacity = std::size_t{1} << 16;
   // The longest triangle line: "3 ", an int, nine of " " and at most 13 "%g" characters, LF.
   static constexpr std::size_t max_triangle_line = 2 + 11 + 9 * 14 + 1;
 
