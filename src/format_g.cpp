@@ -1,6 +1,5 @@
 #include "format_g.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -69,17 +68,20 @@ constexpr pair_table pairs = [] {
   return t;
 }();
 
-// Writes the six digits of `digits` (100000 to 999999) to out[0..5]; returns how many of them
-// are trailing zeros. Arithmetic on the pairs, not a look at the text just written: reading
-// those bytes back as one word would stall on the store.
-int write_six_digits(char* out, std::uint32_t digits) {
+// The six digits of `digits` (100000 to 999999) as text in the low six bytes of a word, the
+// first digit in the lowest byte, as a little-endian store puts it first; `trailing_zeros`
+// gets how many of them are zeros at the end. The text is built in a register and stored
+// whole: stored in pieces and read back as a word, it would stall on store forwarding.
+std::uint64_t six_digits(std::uint32_t digits, int& trailing_zeros) {
   std::uint32_t high = digits / 10000, middle = digits / 100 % 100, low = digits % 100;
-  std::memcpy(out, pairs.digits + 2 * high, 2);
-  std::memcpy(out + 2, pairs.digits + 2 * middle, 2);
-  std::memcpy(out + 4, pairs.digits + 2 * low, 2);
+  std::uint16_t pair[3];
+  std::memcpy(&pair[0], pairs.digits + 2 * high, 2);
+  std::memcpy(&pair[1], pairs.digits + 2 * middle, 2);
+  std::memcpy(&pair[2], pairs.digits + 2 * low, 2);
   int zeros = pairs.trailing_zeros[high];  // high is 10 or more: at most 1
   zeros = pairs.trailing_zeros[middle] + (middle == 0 ? zeros : 0);
-  return pairs.trailing_zeros[low] + (low == 0 ? zeros : 0);
+  trailing_zeros = pairs.trailing_zeros[low] + (low == 0 ? zeros : 0);
+  return std::uint64_t{pair[0]} | std::uint64_t{pair[1]} << 16 | std::uint64_t{pair[2]} << 32;
 }
 
 #endif
@@ -91,8 +93,10 @@ std::to_chars_result format_g(char* first, char* last, double value) {
   // The benchmark's baseline: the library's general formatter alone.
   return general_6(first, last, value);
 #else
-  // The fast path writes in fixed-size pieces, up to 24 bytes from `first` on.
-  if (last - first < 24) return general_6(first, last, value);
+  // The fast path builds its text in words laid out as little-endian stores lay them, and
+  // writes in fixed-size pieces, up to 17 bytes from `first` on.
+  if (std::endian::native != std::endian::little || last - first < 24)
+    return general_6(first, last, value);
 
   std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   bool negative = bits >> 63;
@@ -131,20 +135,29 @@ std::to_chars_result format_g(char* first, char* last, double value) {
   // Below 1e-4 and from 1e6 on "%g" writes an exponent: the general formatter does that.
   if (exponent < -4 || exponent > 5) return general_6(first, last, value);
 
-  // Fixed notation has 5 - exponent decimals. With five zeros before the six digits, the
-  // integer part (one zero below 1) starts at 5 + min(exponent, 0), and the decimals follow
-  // it. Trailing zeros and a bare point are dropped. The layout is computed, not branched on,
-  // and written in copies of fixed size whose excess the room takes.
-  char text[32] = "00000";
-  int trailing_zeros = write_six_digits(text + 5, static_cast<std::uint32_t>(digits));
-  int start = 5 + std::min(exponent, 0);
-  int integer_digits = std::max(exponent, 0) + 1;
+  // Fixed notation: 5 - exponent decimals, less the trailing zeros, and no bare point. Two
+  // stores of eight bytes whatever the length; the room takes the excess.
+  int trailing_zeros = 0;
+  std::uint64_t six = six_digits(static_cast<std::uint32_t>(digits), trailing_zeros);
   int decimals = 5 - exponent - trailing_zeros;
-  std::memcpy(out, text + start, 8);
-  out += integer_digits;
-  *out = '.';
-  std::memcpy(out + 1, text + start + integer_digits, 16);
-  out += decimals > 0 ? 1 + decimals : 0;
+  std::uint64_t head = 0;
+  int six_at = 8;  // past the head: what lands there is excess
+  int length = 0;
+  if (exponent >= 0) {
+    // The point goes in after exponent + 1 integer digits.
+    int point = exponent + 1;
+    std::uint64_t integer_part = (std::uint64_t{1} << (8 * point)) - 1;
+    head = (six & integer_part) | std::uint64_t{'.'} << (8 * point) | (six & ~integer_part) << 8;
+    length = point + (decimals > 0 ? 1 + decimals : 0);
+  } else {
+    // "0.", -exponent - 1 zeros, the digits.
+    std::memcpy(&head, "0.000000", 8);
+    six_at = 1 - exponent;
+    length = six_at + 6 - trailing_zeros;
+  }
+  std::memcpy(out, &head, 8);
+  std::memcpy(out + six_at, &six, 8);
+  out += length;
   return {out, std::errc{}};
 #endif
 }
