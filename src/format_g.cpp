@@ -95,7 +95,7 @@ std::to_chars_result format_g(char* first, char* last, double value) {
 #else
   // The fast path builds its text in words laid out as little-endian stores lay them, and
   // writes in fixed-size pieces, up to 17 bytes from `first` on.
-  if (std::endian::native != std::endian::little || last - first < 24)
+  if (std::endian::native != std::endian::little || last - first < 17)
     return general_6(first, last, value);
 
   std::uint64_t bits = std::bit_cast<std::uint64_t>(value);

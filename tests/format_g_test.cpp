@@ -199,12 +199,14 @@ TEST(FormatG, MatchesPrintfAtEveryPowerOfTenBoundary) {
 }
 
 TEST(FormatG, NeverWritesPastItsRoom) {
-  // Every capacity from none to ample, in a buffer of exactly that size.
-  const double values[] = {0.0,   -0.0,     1.0,       -123456.0, 0.000123457,  -1.5e-300,
-                           1e300, 999999.5, 0.1234567, infinity,  std::nan(""), -1.0e-5};
+  // Every capacity from none to past what the fast path wants, in a buffer of exactly that
+  // size.
+  const double values[] = {0.0,          -0.0,    1.0,      -123456.0, -0.000123457,
+                           -1.5e-300,    1e300,   999999.5, 0.1234567, infinity,
+                           std::nan(""), -1.0e-5, -12345.6, 99999.95};
   for (double value : values) {
     std::string expected = printf_g(value);
-    for (std::size_t room = 0; room <= 16; ++room) {
+    for (std::size_t room = 0; room <= 24; ++room) {
       auto buffer = std::make_unique<char[]>(room);
       auto [end, error] = format_g(buffer.get(), buffer.get() + room, value);
       if (room >= expected.size()) {
