@@ -25,9 +25,9 @@ bool starts_with_keyword(std::string_view line, std::string_view keyword) {
 
 // The state that passes from line to line.
 struct ascii_state {
-  vertex first[3] = {};           // the first three vertices of the current group
-  std::uint64_t pending = 0;      // vertex lines since the last line of another kind
-  int colour = initial_colour;    // the colour in force
+  vertex first[3] = {};         // the first three vertices of the current group
+  std::uint64_t pending = 0;    // vertex lines since the last line of another kind
+  int colour = initial_colour;  // the colour in force
 };
 
 // A group ends without a triangle: count why.

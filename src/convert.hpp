@@ -38,11 +38,11 @@ enum class convert_status { ok, read_failed, write_failed };
 
 // What a conversion wrote and what it dropped.
 struct convert_stats {
-  std::uint64_t solids = 0;           // solid headers written
-  std::uint64_t triangles = 0;        // triangle lines written
-  std::uint64_t short_groups = 0;     // groups of one or two vertices, dropped
-  std::uint64_t long_groups = 0;      // groups of four or more: extra vertices ignored
-  std::uint64_t cut_off_groups = 0;   // groups ended by a solid or end-solid line or the end
+  std::uint64_t solids = 0;          // solid headers written
+  std::uint64_t triangles = 0;       // triangle lines written
+  std::uint64_t short_groups = 0;    // groups of one or two vertices, dropped
+  std::uint64_t long_groups = 0;     // groups of four or more: extra vertices ignored
+  std::uint64_t cut_off_groups = 0;  // groups ended by a solid or end-solid line or the end
 };
 
 // Converts ASCII STL text from `in` into LDraw lines on `out`, streaming: memory stays bounded

@@ -49,7 +49,6 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-
 // One whole conversion of the file `stl_name` into the file `dat_name`, messages included.
 exit_status facetor(const std::string& stl_name, const std::string& dat_name) {
   int in = open(stl_name.c_str(), O_RDONLY | O_CLOEXEC);
