@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 std::string repeat(std::string_view line, int times) {
   std::string text;
   for (int i = 0; i < times; ++i) text += line;
@@ -62,8 +64,8 @@ TEST(ConvertAscii, LinesAndGroups) {
        "solid barrel\n" + facet + "solid cube\n" + facet + "solid gear_3\n" + facet,
        "\n0 solid barrel\n\n3 6 0 0 0 1 0 0 0 1.5 0\n\n0 solid cube\n\n3 6 0 0 0 1 0 0 0 1.5 0\n"
        "\n0 solid gear_3\n\n3 3 0 0 0 1 0 0 0 1.5 0\n"},
-      {"text after a CR or NUL on a line is ignored",
-       std::string("vertex 1 1 1\rjunk\nvertex 2 2 2\0 9\nvertex 3 3 3\nendloop\n", 55),
+      {"text after a CR or NUL on a line is ignored (a NUL past the first 84 bytes)",
+       std::string(90, ' ') + "\nvertex 1 1 1\rjunk\nvertex 2 2 2\0 9\nvertex 3 3 3\nendloop\n"s,
        "3 11 1 1 1 2 2 2 3 3 3\n"},
       {"blank lines between facets close groups like any other line",
        "vertex 1 1 1\nvertex 2 2 2\nvertex 3 3 3\n\nvertex 4 4 4\n\n", "3 11 1 1 1 2 2 2 3 3 3\n"},

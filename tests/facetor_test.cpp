@@ -18,7 +18,8 @@ const std::string triangle_dat = "3 11 1 2 3 4 5 6 7 8 9\n";
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
 TEST(Facetor, ConvertsFilesFromRealExporters) {
-  for (const char* name : {"cube_openscad", "cube_admesh", "cube_assimp", "cube_meshio", "parts"}) {
+  for (const char* name : {"cube_openscad", "cube_admesh", "cube_assimp", "cube_meshio",
+                           "cube_openscad_binary", "parts"}) {
     temp_dir dir;
     process_result run = run_facetor({fixtures + "/" + name + ".stl", dir / "out.dat"});
     EXPECT_EQ(run.exit_status, 0) << name;
@@ -100,7 +101,8 @@ TEST(Facetor, WriteErrorRemovesTheIncompleteOutput) {
   std::string big;
   for (int i = 0; i < 20000; ++i) big += triangle_stl;
   write_file(dir / "big.stl", big);
-  std::string script = "ulimit -f 8; exec " + std::string(FACETOR_EXE) + " big.stl big.dat";
+  std::string script =
+      "ulimit -f 8; exec " + std::string(FACETOR_EXE) + " big.stl big.dat > said.txt";
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -113,7 +115,30 @@ TEST(Facetor, WriteErrorRemovesTheIncompleteOutput) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(read_file(dir / "said.txt"), "Cannot write DAT file big.dat.\n");
   EXPECT_FALSE(exists(dir / "big.dat"));
+}
+
+TEST(Facetor, BrokenBinaryFilesAreNotConverted) {
+  temp_dir dir;
+  std::string binary = read_file(fixtures + "/cube_openscad_binary.stl");
+  write_file(dir / "cut.stl", binary.substr(0, binary.size() - 1));
+  write_file(dir / "old.dat", "an earlier conversion\n");
+  process_result run = run_facetor({"cut.stl", "old.dat"}, dir.path);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, "Cannot read STL file cut.stl.\n");
+  EXPECT_FALSE(exists(dir / "old.dat"));
+}
+
+TEST(Facetor, PipesAreReadAsAscii) {
+  // A pipe has no size, so even binary bytes are read as text: here they hold no vertex line.
+  temp_dir dir;
+  process_result run = run_facetor({"/dev/stdin", "bin.dat"}, dir.path,
+                                   read_file(fixtures + "/cube_openscad_binary.stl"));
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(read_file(dir / "bin.dat"), "");
+  run = run_facetor({"/dev/stdin", "text.dat"}, dir.path, triangle_stl);
+  EXPECT_EQ(read_file(dir / "text.dat"), triangle_dat);
 }
 
 TEST(Facetor, RefusesToConvertAFileIntoItself) {
