@@ -49,7 +49,6 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-
 // One whole conversion of the file `stl_name` into the file `dat_name`, messages included.
 exit_status facetor(const std::string& stl_name, const std::string& dat_name) {
   int in = open(stl_name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -81,13 +80,16 @@ exit_status facetor(const std::string& stl_name, const std::string& dat_name) {
   fd_source source(in);
   fd_sink sink(out);
   convert_stats stats;
-  convert_status status = convert_ascii(source, sink, stats);
+  // Binary input is recognised by its size, so only regular files can be binary.
+  std::optional<std::uint64_t> size;
+  if (S_ISREG(in_info.st_mode)) size = static_cast<std::uint64_t>(in_info.st_size);
+  convert_status status = convert_stl(source, size, sink, stats);
   close(in);
   if (close(out) != 0 && status == convert_status::ok) status = convert_status::write_failed;
   if (status == convert_status::ok) return exit_ok;
 
   if (out_is_regular) unlink(dat_name.c_str());
-  if (status == convert_status::read_failed)
+  if (status == convert_status::read_failed || status == convert_status::not_stl)
     message("Cannot read STL file %s.\n", stl_name);
   else
     message("Cannot write DAT file %s.\n", dat_name);
