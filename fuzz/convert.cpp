@@ -1,9 +1,11 @@
-// Fuzz target: the conversion core on arbitrary bytes, in memory.
-// Properties: the output is a sequence of solid headers and well-formed triangle lines; it
-// equals the output of a small reference converter written here from the format's rules; the
-// streaming reader gives the same output and counts when the bytes arrive in small reads; read
-// and write failures come back as such.
+// Fuzz target: the conversion core on arbitrary bytes, in memory, ASCII and binary alike.
+// Properties: the output is a sequence of solid headers and well-formed triangle lines; output,
+// status and counts equal those of a small reference converter written here from the formats'
+// rules; the same bytes arriving in small reads give the same result; read and write failures
+// come back as such; the coordinate writer agrees with printf("%g").
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,11 +81,40 @@ bool three_numbers(std::string_view text, double xyz[3]) {
   return true;
 }
 
-std::string reference_convert(std::string_view stl) {
+struct result {
+  convert_status status = convert_status::ok;
   std::string out;
+  convert_stats stats;
+};
+
+void write_triangle(std::string& out, int colour, const double (&group)[3][3]) {
+  char text[32];
+  std::snprintf(text, sizeof text, "3 %d", colour);
+  out += text;
+  for (const auto& vertex : group) {
+    for (double coordinate : vertex) {
+      std::snprintf(text, sizeof text, " %g", coordinate);
+      out += text;
+    }
+  }
+  out += '\n';
+}
+
+result reference_ascii(std::string_view stl) {
+  result r;
   int colour = 11;
-  std::size_t pending = 0;
+  std::uint64_t pending = 0;
   double group[3][3] = {};
+  auto end_group = [&](bool written) {
+    if (pending >= 3 && written) {
+      write_triangle(r.out, colour, group);
+      ++r.stats.triangles;
+      if (pending > 3) ++r.stats.long_groups;
+    } else if (pending > 0) {
+      ++(written ? r.stats.short_groups : r.stats.cut_off_groups);
+    }
+    pending = 0;
+  };
   std::size_t pos = 0;
   while (pos < stl.size()) {
     std::size_t newline = std::min(stl.find('\n', pos), stl.size());
@@ -91,34 +122,60 @@ std::string reference_convert(std::string_view stl) {
     pos = newline + 1;
     double xyz[3];
     if (keyword_line(line, "solid")) {
+      end_group(false);
       std::string_view name = cleaned(line.substr(6));
       colour = colour_after(name, colour);
-      out += "\n0 solid ";
-      out += name;
-      out += "\n\n";
-      pending = 0;
+      r.out.append("\n0 solid ").append(name).append("\n\n");
+      ++r.stats.solids;
     } else if (keyword_line(line, "endsolid")) {
-      pending = 0;
+      end_group(false);
     } else if (keyword_line(line, "vertex") && three_numbers(line.substr(7), xyz)) {
       if (pending < 3) std::copy(xyz, xyz + 3, group[pending]);
       ++pending;
     } else {
-      if (pending >= 3) {
-        char text[32];
-        std::snprintf(text, sizeof text, "3 %d", colour);
-        out += text;
-        for (const auto& vertex : group) {
-          for (double coordinate : vertex) {
-            std::snprintf(text, sizeof text, " %g", coordinate);
-            out += text;
-          }
-        }
-        out += '\n';
-      }
-      pending = 0;
+      end_group(true);
     }
   }
-  return out;
+  end_group(false);  // a group still open at the end is not written
+  return r;
+}
+
+std::uint32_t little_endian_u32(const char* bytes) {
+  auto byte = [&](int i) { return std::uint32_t(static_cast<unsigned char>(bytes[i])); };
+  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+}
+
+// 50-byte records after an 84-byte header: a normal and three vertices of three little-endian
+// floats each, then two bytes; every record gives a triangle of colour 11.
+result reference_binary(std::string_view stl, std::size_t records) {
+  result r;
+  for (std::size_t i = 0; i < records; ++i) {
+    const char* record = stl.data() + 84 + 50 * i;
+    double group[3][3];
+    for (int v = 0; v < 3; ++v) {
+      for (int c = 0; c < 3; ++c) {
+        group[v][c] = std::bit_cast<float>(little_endian_u32(record + 12 * (v + 1) + 4 * c));
+      }
+    }
+    write_triangle(r.out, 11, group);
+  }
+  r.stats.triangles = records;
+  return r;
+}
+
+// Binary when the size is 84 + 50 * N for the count N stated at byte 80, or when the first 84
+// bytes hold a NUL and the size is 84 + 50 * k; other inputs with such a NUL are no STL; all
+// else is ASCII.
+result reference_convert(std::string_view stl) {
+  if (stl.size() >= 84 && (stl.size() - 84) / 50 == little_endian_u32(stl.data() + 80) &&
+      (stl.size() - 84) % 50 == 0)
+    return reference_binary(stl, (stl.size() - 84) / 50);
+  if (stl.substr(0, 84).find('\0') == std::string_view::npos) return reference_ascii(stl);
+  if (stl.size() >= 84 && (stl.size() - 84) % 50 == 0)
+    return reference_binary(stl, (stl.size() - 84) / 50);
+  result not_stl;
+  not_stl.status = convert_status::not_stl;
+  return not_stl;
 }
 
 // --- The shape of any output ---------------------------------------------------------------------
@@ -178,17 +235,19 @@ void check_shape(std::string_view out, std::uint64_t& headers, std::uint64_t& tr
 
 // --- Streams that misbehave ----------------------------------------------------------------------
 
-// Hands the text over in reads of at most `chunk` bytes, then fails if told to.
+// Hands the text over in reads of at most `chunk` bytes; fails once `fail_after` bytes are out.
 struct trickle_source final : byte_source {
   std::string_view text;
   std::size_t chunk;
-  bool fail_at_end;
-  trickle_source(std::string_view t, std::size_t c, bool f) : text(t), chunk(c), fail_at_end(f) {}
+  std::size_t fail_after;
+  trickle_source(std::string_view t, std::size_t c, std::size_t f = SIZE_MAX)
+      : text(t), chunk(c), fail_after(f) {}
   std::ptrdiff_t read(std::span<char> into) override {
-    if (text.empty() && fail_at_end) return -1;
-    std::size_t n = std::min({into.size(), text.size(), chunk});
+    if (fail_after == 0) return -1;
+    std::size_t n = std::min({into.size(), text.size(), chunk, fail_after});
     std::copy_n(text.data(), n, into.data());
     text.remove_prefix(n);
+    if (fail_after != SIZE_MAX) fail_after -= n;
     return static_cast<std::ptrdiff_t>(n);
   }
 };
@@ -205,6 +264,11 @@ struct refusing_sink final : byte_sink {
   bool write(std::span<const char>) override { return false; }
 };
 
+bool same_stats(const convert_stats& a, const convert_stats& b) {
+  return a.solids == b.solids && a.triangles == b.triangles && a.short_groups == b.short_groups &&
+         a.long_groups == b.long_groups && a.cut_off_groups == b.cut_off_groups;
+}
+
 // The coordinate writer against printf("%g") on raw bit patterns: infinities, NaNs, subnormals
 // and values that no STL text would hold.
 void check_format_g(std::string_view bytes) {
@@ -216,11 +280,10 @@ void check_format_g(std::string_view bytes) {
     int length = std::snprintf(expected, sizeof expected, "%g", value);
     char actual[32];
     auto [end, error] = format_g(actual, actual + 16, value);  // 16 bytes are promised to suffice
-    fuzz::require(
-        error == std::errc() && std::string_view(actual, std::size_t(end - actual)) ==
-                                    std::string_view(expected, std::size_t(length)),
-        "format_g writes what printf(\"%g\") writes", expected,
-        error == std::errc() ? std::string_view(actual, std::size_t(end - actual)) : "(no room)");
+    std::string_view written =
+        error == std::errc() ? std::string_view(actual, std::size_t(end - actual)) : "(no room)";
+    fuzz::require(written == std::string_view(expected, std::size_t(length)),
+                  "format_g writes what printf(\"%g\") writes", expected, written);
   }
 }
 
@@ -230,43 +293,55 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view stl(reinterpret_cast<const char*>(data), size);
   check_format_g(stl);
 
-  std::string out = convert_text(stl);
+  result expected = reference_convert(stl);
+  std::string ldraw;
+  convert_stats stats;
+  convert_status status = convert_memory(stl, ldraw, stats);
   std::uint64_t headers = 0;
   std::uint64_t triangles = 0;
-  check_shape(out, headers, triangles);
-  std::string expected = reference_convert(stl);
-  fuzz::require(out == expected, "output equals the reference converter's", expected, out);
+  check_shape(ldraw, headers, triangles);
+  fuzz::require(stats.solids == headers && stats.triangles == triangles,
+                "counts match what was written");
+  fuzz::require(status == expected.status, "status equals the reference converter's");
+  fuzz::require(ldraw == expected.out, "output equals the reference converter's", expected.out,
+                ldraw);
+  fuzz::require(same_stats(stats, expected.stats), "counts equal the reference converter's");
 
-  // Once more through the streaming reader, the bytes in small reads so that line boundaries
-  // fall between reads; the first byte picks the read size and how the streams behave. One
-  // conversion per mode: each costs a fresh megabyte of buffers, which dominates the run time.
+  // Once more from a stream, the bytes in small reads so that line and record boundaries fall
+  // between reads; the first byte picks the read size and how the streams misbehave. One
+  // conversion per input: each costs a fresh megabyte of buffers, which dominates the run time.
   std::uint8_t mode = size == 0 ? 0 : data[0];
   std::size_t chunk = 1 + (mode >> 2) % 16;
-  convert_stats stats;
+  convert_stats streamed;
   switch (mode % 4) {
     case 0:
     case 1: {
-      trickle_source source(stl, chunk, false);
+      trickle_source source(stl, chunk);
       collecting_sink sink;
-      fuzz::require(convert_ascii(source, sink, stats) == convert_status::ok,
-                    "conversion succeeds");
-      fuzz::require(sink.text == out, "small reads give the same output", out, sink.text);
-      fuzz::require(stats.solids == headers && stats.triangles == triangles,
-                    "counts match what was written");
+      fuzz::require(convert_stl(source, size, sink, streamed) == status, "same status streamed");
+      fuzz::require(sink.text == ldraw, "small reads give the same output", ldraw, sink.text);
+      fuzz::require(same_stats(streamed, stats), "small reads give the same counts");
       break;
     }
     case 2: {
-      trickle_source failing(stl, chunk, true);
+      // The input breaks off before its end. Only an input already rejected from its first
+      // bytes gets no read error.
+      std::size_t delivered = size == 0 ? 0 : (size_t{mode} * 7919) % size;
+      trickle_source failing(stl, chunk, delivered);
       collecting_sink sink;
-      fuzz::require(convert_ascii(failing, sink, stats) == convert_status::read_failed,
+      bool head_seen = delivered >= std::min<std::size_t>(size, 84);
+      convert_status wanted = status == convert_status::not_stl && head_seen
+                                  ? convert_status::not_stl
+                                  : convert_status::read_failed;
+      fuzz::require(convert_stl(failing, size, sink, streamed) == wanted,
                     "a read error is reported");
       break;
     }
     case 3: {
-      trickle_source source(stl, chunk, false);
+      trickle_source source(stl, chunk);
       refusing_sink refusing;
-      convert_status status = convert_ascii(source, refusing, stats);
-      fuzz::require(out.empty() || status == convert_status::write_failed,
+      convert_status refused = convert_stl(source, size, refusing, streamed);
+      fuzz::require(ldraw.empty() ? refused == status : refused == convert_status::write_failed,
                     "a write error is reported");
       break;
     }
