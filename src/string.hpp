@@ -84,8 +84,8 @@ std::string envvar_subst(std::string_view text);
 
 // --- Number formatting -----------------------------------------------------------------------
 
-// `value` with `decimals` decimals: "%*.*f" from magnitude 1 on, else digit by digit without
-// a leading zero (".500"), '#' for a digit carried past 9; `sign_column` reserves a sign place.
+// `value` with max(decimals, 0) decimals, `sign_column` keeping a column for the sign: "%*.*f"
+// from magnitude 1 on and for inf/NaN, else digit by digit as ".500", '#' for a digit of 10.
 std::string decimal_string(double value, int decimals, bool sign_column);
 // `value` as "%*.*e" (width clamped to 1..99999, precision to 0..99999) with a two-digit
 // exponent; exponents of three digits read 99.
@@ -95,7 +95,8 @@ std::string exp_str(int width, int precision, double value);
 
 // `value` with its digits in groups of three: "-1,234,567".
 std::string comma_print(int value);
-// The integer part of `value` grouped, then the fraction cut from its "%g" text: "1,234.5".
+// The integer part of `value` grouped, then the fraction cut from its "%g" text: "1,234.5";
+// infinities and NaN as "%g" writes them.
 std::string comma_dprint(double value);
 
 // --- Usage line ------------------------------------------------------------------------------
