@@ -18,17 +18,26 @@
 
 namespace {
 
+// What printf writes for `value` with a field width and a precision. Wide texts take a second
+// call: formatting is most of this target's run time.
 std::string printf_text(const char* format, int width, int precision, double value) {
-  int length = std::snprintf(nullptr, 0, format, width, precision, value);
-  std::string text(static_cast<std::size_t>(length), '\0');
-  std::snprintf(text.data(), text.size() + 1, format, width, precision, value);
+  std::string text(256, '\0');
+  auto length = static_cast<std::size_t>(
+      std::snprintf(text.data(), text.size() + 1, format, width, precision, value));
+  if (length > text.size()) {
+    text.resize(length);
+    std::snprintf(text.data(), text.size() + 1, format, width, precision, value);
+  }
+  text.resize(length);
   return text;
 }
 
 // --- Number formatting ---------------------------------------------------------------------------
 
+// A negative decimal count counts as none; infinities and NaN go to the C library.
 std::string reference_decimal(double value, int decimals, bool sign_column) {
-  if (std::fabs(value) >= 1.0)
+  decimals = std::max(decimals, 0);
+  if (!(std::fabs(value) < 1.0))
     return printf_text("%*.*f", decimals + 2 + (sign_column ? 1 : 0), decimals, value);
   std::string text;
   if (value < 0) {
@@ -70,11 +79,8 @@ std::string reference_exp(int width, int precision, double value) {
 void check_number_formatting(double value, int decimals, bool sign_column, int width,
                              int precision) {
   std::string text = decimal_string(value, decimals, sign_column);
-  // A negative count, and NaN, are the implementation's to settle; they must only not crash.
-  if (decimals >= 0 && !std::isnan(value)) {
-    std::string expected = reference_decimal(value, decimals, sign_column);
-    fuzz::require(text == expected, "decimal_string", expected, text);
-  }
+  std::string expected_text = reference_decimal(value, decimals, sign_column);
+  fuzz::require(text == expected_text, "decimal_string", expected_text, text);
 
   std::string exp = exp_str(width, precision, value);
   std::string expected = reference_exp(width, precision, value);
@@ -134,7 +140,12 @@ void check_comma_print(int value) {
 
 void check_comma_dprint(double value) {
   std::string text = comma_dprint(value);
-  if (!std::isfinite(value)) return;  // the implementation's to settle; it must only end
+  if (!std::isfinite(value)) {
+    char g[32];
+    std::snprintf(g, sizeof g, "%g", value);
+    fuzz::require(text == g, "comma_dprint writes infinities and NaN as %g does", g, text);
+    return;
+  }
   double magnitude = std::fabs(value);
   if (magnitude < 0x1p53) {
     // The remaining value stays exact below 2^53, so the groups are the integer part's.

@@ -64,8 +64,10 @@ std::vector<T> expand(std::string_view list, std::size_t room, Read read) {
     }
     T first = read(item.substr(0, dash));
     T last = read(item.substr(dash + 1));
-    for (long double v = first; v <= last && values.size() < room; v += 1)
+    for (long double v = first; v <= last && values.size() < room; v += 1) {
       values.push_back(static_cast<T>(v));
+      if (v + 1 == v) break;  // from 2^64 on a step of one is lost: the range ends
+    }
   }
   return values;
 }
