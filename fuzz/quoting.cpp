@@ -37,6 +37,7 @@ void check_quotes(std::string_view text) {
 // -------------------------------------------------------------------------------------
 
 constexpr char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+constexpr char other_case(char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : fold(c); }
 
 // The matching rule word for word, by plain recursion: a '*' that is not the pattern's last
 // character tries the rest of the pattern from each character of the text that is left, but
@@ -63,20 +64,34 @@ bool small_enough(std::string_view pattern, std::string_view text) {
   return work <= 1e5;
 }
 
+// A pattern that `text` matches whatever its length: each character kept (its case turned), or
+// replaced by '?', or a run of one or more characters replaced by '*'. `choices` picks which.
+std::string matching_pattern(std::string_view text, std::string_view choices) {
+  std::string pattern;
+  std::size_t c = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned choice =
+        choices.empty() ? 0 : static_cast<unsigned char>(choices[c++ % choices.size()]);
+    if (choice % 4 == 0) {
+      pattern += '*';
+      i += 1 + choice / 4 % 8;  // a star that reaches the end is the pattern's last character
+    } else {
+      char t = text[i++];
+      pattern += choice % 4 == 1 ? '?' : choice % 4 == 2 ? t : other_case(t);
+    }
+  }
+  return pattern;
+}
+
 void check_wildcard(std::string_view pattern, std::string_view text) {
   bool matched = string_wild_match_ignore_case(pattern, text);
   if (small_enough(pattern, text)) {
     fuzz::require(matched == plain_match(pattern, text), "wildcard agrees with the plain matcher",
                   pattern, text);
   }
-  // A pattern without wildcards matches its own text in any letter case.
-  if (pattern.find_first_of("*?") == std::string_view::npos) {
-    std::string upper(pattern);
-    for (char& c : upper)
-      if (c >= 'a' && c <= 'z') c = char(c - ('a' - 'A'));
-    fuzz::require(string_wild_match_ignore_case(pattern, upper), "a plain pattern matches itself",
-                  pattern, upper);
-  }
+  std::string built = matching_pattern(text, pattern);
+  fuzz::require(string_wild_match_ignore_case(built, text),
+                "a pattern built from a text matches it", built, text);
 }
 
 // --- Environment ---------------------------------------------------------------------------------

@@ -72,7 +72,8 @@ void clean_quotes(std::string& s);
 // Encloses `s` in double quotes when it holds a blank or a tab.
 void double_quote_if_has_spaces(std::string& s);
 // True when `text` matches `pattern`, A-Z matching a-z: '?' takes one character, '*' any run,
-// but a '*' that is not the pattern's last character takes at least one character.
+// even an empty one, but a '*' that is not the pattern's last character only where some text
+// is left ("*x*" matches "x", "a**" does not match "a").
 bool string_wild_match_ignore_case(std::string_view pattern, std::string_view text);
 
 // --- Environment-variable substitution -------------------------------------------------------
