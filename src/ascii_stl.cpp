@@ -25,9 +25,9 @@ bool starts_with_keyword(std::string_view line, std::string_view keyword) {
 
 // The state that passes from line to line.
 struct ascii_state {
-  vertex first[3] = {};           // the first three vertices of the current group
-  std::uint64_t pending = 0;      // vertex lines since the last line of another kind
-  int colour = initial_colour;    // the colour in force
+  vertex first[3] = {};         // the first three vertices of the current group
+  std::uint64_t pending = 0;    // vertex lines since the last line of another kind
+  int colour = initial_colour;  // the colour in force
 };
 
 // A group ends without a triangle: count why.
@@ -95,8 +95,9 @@ struct string_sink final : byte_sink {
 
 }  // namespace
 
-convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats) {
-  ldraw_writer writer(out);
+convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats,
+                             const convert_options& options) {
+  ldraw_writer writer(out, options);
   ascii_state state;
   // Lines are views into `block`; the unfinished last line of a block moves to its front
   // before the next read, and the block doubles only when one line fills all of it.
@@ -125,11 +126,11 @@ convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& sta
   return writer.finish() ? convert_status::ok : convert_status::write_failed;
 }
 
-std::string convert_text(std::string_view stl) {
+std::string convert_text(std::string_view stl, const convert_options& options) {
   std::string ldraw;
   memory_source in(stl);
   string_sink out(ldraw);
   convert_stats stats;
-  convert_ascii(in, out, stats);
+  convert_ascii(in, out, stats, options);
   return ldraw;
 }

@@ -36,18 +36,25 @@ struct byte_sink {
 
 enum class convert_status { ok, read_failed, write_failed };
 
+// How coordinates change on their way out. The defaults pass them through unchanged.
+struct convert_options {
+  double scale = 1;   // every coordinate is multiplied by it; finite and above 0
+  bool z_up = false;  // the mesh stands with +Z up: (x, y, z) becomes (x, -z, y), after scaling
+};
+
 // What a conversion wrote and what it dropped.
 struct convert_stats {
-  std::uint64_t solids = 0;           // solid headers written
-  std::uint64_t triangles = 0;        // triangle lines written
-  std::uint64_t short_groups = 0;     // groups of one or two vertices, dropped
-  std::uint64_t long_groups = 0;      // groups of four or more: extra vertices ignored
-  std::uint64_t cut_off_groups = 0;   // groups ended by a solid or end-solid line or the end
+  std::uint64_t solids = 0;          // solid headers written
+  std::uint64_t triangles = 0;       // triangle lines written
+  std::uint64_t short_groups = 0;    // groups of one or two vertices, dropped
+  std::uint64_t long_groups = 0;     // groups of four or more: extra vertices ignored
+  std::uint64_t cut_off_groups = 0;  // groups ended by a solid or end-solid line or the end
 };
 
 // Converts ASCII STL text from `in` into LDraw lines on `out`, streaming: memory stays bounded
 // by the longest line. Lines end at LF; any CR, NUL and what follows it on a line is ignored.
-convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats);
+convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats,
+                             const convert_options& options = {});
 
 // Converts an ASCII STL text held in memory; the same code path as convert_ascii.
-std::string convert_text(std::string_view stl);
+std::string convert_text(std::string_view stl, const convert_options& options = {});
