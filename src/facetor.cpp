@@ -23,8 +23,8 @@ constexpr std::string_view program_name = "facetor";
 // The help that --help prints after the usage. Each line that starts with "-" is an option,
 // and short_usage builds the usage from those lines.
 constexpr std::string_view option_help =
-    "<stlfile>    the ASCII STL file to read, \"-\" for standard input\n"
-    "<ldrawfile>  the LDraw file to write, \"-\" for standard output; out.dat if not given\n"
+    "<stlfile>    the STL file to read, ASCII or binary, \"-\" for standard input\n"
+    "<ldrawfile>  the LDraw file to write, out.dat if none, \"-\" for standard output\n"
     "-h  --help             print this help and exit\n"
     "--version              print the version and exit\n"
     "-s <factor>  --scale   multiply every coordinate by factor, a number above 0\n"
@@ -192,7 +192,10 @@ exit_status facetor(const command_line& command) {
   fd_source source(in);
   fd_sink sink(out);
   convert_stats stats;
-  convert_status status = convert_ascii(source, sink, stats, command.options);
+  // Binary input is recognised by its size, so only regular files can be binary.
+  std::optional<std::uint64_t> size;
+  if (S_ISREG(in_info.st_mode)) size = static_cast<std::uint64_t>(in_info.st_size);
+  convert_status status = convert_stl(source, size, sink, stats, command.options);
   close_input();
   if (!to_stdout && close(out) != 0 && status == convert_status::ok)
     status = convert_status::write_failed;
@@ -210,7 +213,7 @@ exit_status facetor(const command_line& command) {
     return exit_ok;
   }
   if (out_is_regular) unlink(dat_name.c_str());
-  if (status == convert_status::read_failed)
+  if (status == convert_status::read_failed || status == convert_status::not_stl)
     message("Cannot read STL file %s.\n", stl_name);
   else
     message("Cannot write DAT file %s.\n", dat_name);

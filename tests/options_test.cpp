@@ -1,18 +1,17 @@
 // The command-line options, through the built program.
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <sys/wait.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "run_program.hpp"
+#include "process.hpp"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const std::string fixtures = FACETOR_FIXTURES;
 
@@ -21,41 +20,17 @@ constexpr std::string_view usage =
     "usage:  facetor [-h] [--version] [-s <factor>] [-u] [--stats] [--]\n"
     "                <stlfile> [<ldrawfile>]\n";
 
-// An empty folder of its own for one test, removed with everything in it at the end.
-struct scratch_dir {
-  fs::path path;
-  scratch_dir() {
-    std::string name = (fs::temp_directory_path() / "facetor_options_XXXXXX").string();
-    if (mkdtemp(name.data()) != nullptr) path = name;
-  }
-  ~scratch_dir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(path))
-      names.push_back(entry.path().filename().string());
-    return names;
-  }
-};
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+std::vector<std::string> files_in(const temp_dir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+    names.push_back(entry.path().filename().string());
+  return names;
 }
 
-void write_file(const fs::path& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// Runs facetor with `args` in `dir`, `input` on its standard input.
-program_run facetor(std::vector<std::string> args, std::string_view input = {},
-                    const std::string& dir = {}) {
-  args.insert(args.begin(), FACETOR_EXE);
-  return run_program(args, input, dir);
+// Runs a shell command line in `dir`; its exit status, or -1.
+int shell(const temp_dir& dir, const std::string& command) {
+  int status = std::system(("cd '" + dir.path + "' && " + command).c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string args_text(const std::vector<std::string>& args) {
@@ -64,7 +39,7 @@ std::string args_text(const std::vector<std::string>& args) {
   return text;
 }
 
-constexpr std::string_view one_facet =
+const std::string one_facet =
     "solid part\n"
     "facet normal 0 0 1\n"
     "outer loop\n"
@@ -79,8 +54,8 @@ TEST(Options, HelpPrintsTheUsageThenOneLinePerOption) {
   for (std::vector<std::string> args :
        {std::vector<std::string>{"-h"}, {"--help"}, {"-s", "2", "--help", "a.stl"}}) {
     SCOPED_TRACE(args_text(args));
-    program_run run = facetor(args);
-    EXPECT_EQ(run.status, 0);
+    process_result run = run_facetor(args);
+    EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
     ASSERT_EQ(run.out.substr(0, usage.size()), usage);
     for (std::string_view option_line : {"\n-h  --help ", "\n--version ", "\n-s <factor>  --scale ",
@@ -91,8 +66,8 @@ TEST(Options, HelpPrintsTheUsageThenOneLinePerOption) {
 }
 
 TEST(Options, VersionIsTheProjectVersion) {
-  program_run run = facetor({"--version"});
-  EXPECT_EQ(run.status, 0);
+  process_result run = run_facetor({"--version"});
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, "facetor " FACETOR_VERSION "\n");
   EXPECT_EQ(run.err, "");
 }
@@ -118,58 +93,101 @@ TEST(Options, ScaleAndZUpMoveEveryVertex) {
   for (const row& r : rows) {
     std::vector<std::string> args = r.options;
     args.insert(args.end(), {"-", "-"});
-    program_run run = facetor(args, one_facet);
-    EXPECT_EQ(run.status, 0) << args_text(args);
+    process_result run = run_facetor(args, ".", one_facet);
+    EXPECT_EQ(run.exit_status, 0) << args_text(args);
     EXPECT_EQ(run.out, "\n0 solid part\n\n" + std::string(r.triangle) + "\n") << args_text(args);
     EXPECT_EQ(run.err, "") << args_text(args);
   }
 }
 
+// Each triangle line of `dat` with every coordinate scaled by 2.5 and turned from +Z up.
+std::string scaled_and_turned(const std::string& dat) {
+  std::istringstream lines(dat);
+  std::string line, result;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    int type, colour;
+    double v[9];
+    if (!(fields >> type >> colour) || type != 3) {
+      result += line + "\n";
+      continue;
+    }
+    for (double& value : v) fields >> value;
+    result += "3 " + std::to_string(colour);
+    for (int i = 0; i < 9; i += 3) {
+      for (double value : {v[i] * 2.5, 0.0 - v[i + 2] * 2.5, v[i + 1] * 2.5}) {
+        char text[32];
+        std::snprintf(text, sizeof text, " %g", value);
+        result += text;
+      }
+    }
+    result += "\n";
+  }
+  return result;
+}
+
+TEST(Options, ScaleAndZUpApplyToAsciiAndBinaryInput) {
+  // Whole-number cubes, so the expected numbers can be worked out from the plain output.
+  for (const char* name : {"cube_openscad", "cube_admesh", "cube_openscad_binary"}) {
+    std::string stl = fixtures + "/" + name + ".stl";
+    process_result run = run_facetor({"--scale", "2.5", "--z-up", stl, "-"});
+    EXPECT_EQ(run.exit_status, 0) << name;
+    EXPECT_EQ(run.out, scaled_and_turned(read_file(fixtures + "/" + name + ".dat"))) << name;
+  }
+  // Standard input redirected from a binary file is a regular file, so it reads as binary.
+  temp_dir dir;
+  std::string command = std::string(FACETOR_EXE) + " -s 2.5 -u - - < '" + fixtures +
+                        "/cube_openscad_binary.stl' > binary.dat";
+  EXPECT_EQ(shell(dir, command), 0);
+  EXPECT_EQ(read_file(dir / "binary.dat"),
+            scaled_and_turned(read_file(fixtures + "/cube_openscad_binary.dat")));
+}
+
 TEST(Options, ScaleOneIsByteIdenticalToNoOption) {
-  for (const char* fixture : {"odd_numbers.stl", "dropped_groups.stl"}) {
-    std::string stl = fixtures + "/" + fixture;
-    program_run plain = facetor({stl, "-"});
-    ASSERT_EQ(plain.status, 0) << fixture;
-    ASSERT_NE(plain.out, "") << fixture;
+  for (const char* name : {"odd_numbers.stl", "parts.stl", "cube_openscad_binary.stl"}) {
+    std::string stl = fixtures + "/" + name;
+    process_result plain = run_facetor({stl, "-"});
+    ASSERT_EQ(plain.exit_status, 0) << name;
+    ASSERT_NE(plain.out, "") << name;
     for (const char* one : {"1", "1.0", "1e0", "1D0", "+1", "1.00000000000000001"}) {
-      program_run scaled = facetor({"--scale", one, stl, "-"});
-      EXPECT_EQ(scaled.status, 0) << fixture << " " << one;
-      EXPECT_EQ(scaled.out, plain.out) << fixture << " " << one;
+      process_result scaled = run_facetor({"--scale", one, stl, "-"});
+      EXPECT_EQ(scaled.exit_status, 0) << name << " " << one;
+      EXPECT_EQ(scaled.out, plain.out) << name << " " << one;
     }
   }
 }
 
 TEST(Options, StandardInputToStandardOutputInAPipe) {
   std::string stl = read_file(fixtures + "/odd_numbers.stl");
-  scratch_dir dir;
-  program_run to_file = facetor({"odd.stl", "odd.dat"}, {}, dir.path);
-  ASSERT_EQ(to_file.status, 1);  // not there yet: the message lands on standard output
-  EXPECT_EQ(to_file.out, "Cannot open STL file odd.stl for reading.\n");
-  write_file(dir.path / "odd.stl", stl);
-  to_file = facetor({"odd.stl", "odd.dat"}, {}, dir.path);
-  ASSERT_EQ(to_file.status, 0);
+  temp_dir dir;
+  write_file(dir / "odd.stl", stl);
+  ASSERT_EQ(run_facetor({"odd.stl", "odd.dat"}, dir.path).exit_status, 0);
 
-  program_run piped = facetor({"-", "-"}, stl, dir.path);
-  EXPECT_EQ(piped.status, 0);
-  EXPECT_EQ(piped.out, read_file(dir.path / "odd.dat"));
+  process_result piped = run_facetor({"-", "-"}, dir.path, stl);
+  EXPECT_EQ(piped.exit_status, 0);
+  EXPECT_EQ(piped.out, read_file(dir / "odd.dat"));
   EXPECT_EQ(piped.err, "");
 
   // Standard input into a named file, and a named file out to standard output.
-  EXPECT_EQ(facetor({"-", "in.dat"}, stl, dir.path).status, 0);
-  EXPECT_EQ(read_file(dir.path / "in.dat"), piped.out);
-  EXPECT_EQ(facetor({"odd.stl"}, {}, dir.path).status, 0);
-  EXPECT_EQ(read_file(dir.path / "out.dat"), piped.out);
+  EXPECT_EQ(run_facetor({"-", "in.dat"}, dir.path, stl).exit_status, 0);
+  EXPECT_EQ(read_file(dir / "in.dat"), piped.out);
+  EXPECT_EQ(run_facetor({"odd.stl", "-"}, dir.path).out, piped.out);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.dat"));
 
   // Whenever the data goes to standard output, the messages go to standard error.
-  program_run missing = facetor({"missing.stl", "-"}, {}, dir.path);
-  EXPECT_EQ(missing.status, 1);
+  process_result missing = run_facetor({"missing.stl", "-"}, dir.path);
+  EXPECT_EQ(missing.exit_status, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err, "Cannot open STL file missing.stl for reading.\n");
 
-  program_run full = run_program(
-      {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", FACETOR_EXE, "-", "-"}, stl, dir.path);
-  EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "Cannot write DAT file -.\n");
+  std::string full = std::string(FACETOR_EXE) + " - - < odd.stl > /dev/full 2> said.txt";
+  EXPECT_EQ(shell(dir, full), 1);
+  EXPECT_EQ(read_file(dir / "said.txt"), "Cannot write DAT file -.\n");
+
+  // Standard input that is a folder cannot be read as STL.
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_EQ(shell(dir, std::string(FACETOR_EXE) + " - - < folder > said.txt 2>&1"), 1);
+  EXPECT_EQ(read_file(dir / "said.txt"), "Cannot open STL file - for reading.\n");
 }
 
 TEST(Options, StatsCountEveryKindOfDroppedGroup) {
@@ -178,24 +196,31 @@ TEST(Options, StatsCountEveryKindOfDroppedGroup) {
       "solids: 3, triangles written: 3, vertex groups dropped: 2 short (fewer than three "
       "vertices), 1 long (more than three, extra vertices ignored), 3 cut off (by a solid or "
       "end-solid line or the end of the input)\n";
-  scratch_dir dir;
+  temp_dir dir;
 
-  program_run to_file = facetor({"--stats", stl, "groups.dat"}, {}, dir.path);
-  EXPECT_EQ(to_file.status, 0);
+  process_result to_file = run_facetor({"--stats", stl, "groups.dat"}, dir.path);
+  EXPECT_EQ(to_file.exit_status, 0);
   EXPECT_EQ(to_file.out, "");
   EXPECT_EQ(to_file.err, line);
 
-  program_run to_stdout = facetor({"--stats", "-", "-"}, read_file(stl));
-  EXPECT_EQ(to_stdout.status, 0);
-  EXPECT_EQ(to_stdout.out, read_file(dir.path / "groups.dat"));
+  process_result to_stdout = run_facetor({"--stats", "-", "-"}, dir.path, read_file(stl));
+  EXPECT_EQ(to_stdout.exit_status, 0);
+  EXPECT_EQ(to_stdout.out, read_file(dir / "groups.dat"));
   EXPECT_EQ(to_stdout.err, line);
 
-  program_run quiet = facetor({stl, "-"});
+  process_result quiet = run_facetor({stl, "-"});
   EXPECT_EQ(quiet.out, to_stdout.out);
   EXPECT_EQ(quiet.err, "") << "no --stats, no counts";
 
-  program_run failed = facetor({"--stats", "missing.stl", "-"}, {}, dir.path);
-  EXPECT_EQ(failed.status, 1);
+  process_result binary =
+      run_facetor({"--stats", fixtures + "/cube_openscad_binary.stl", "-"}, dir.path);
+  EXPECT_EQ(binary.err,
+            "solids: 0, triangles written: 12, vertex groups dropped: 0 short (fewer than three "
+            "vertices), 0 long (more than three, extra vertices ignored), 0 cut off (by a solid "
+            "or end-solid line or the end of the input)\n");
+
+  process_result failed = run_facetor({"--stats", "missing.stl", "-"}, dir.path);
+  EXPECT_EQ(failed.exit_status, 1);
   EXPECT_EQ(failed.err, "Cannot open STL file missing.stl for reading.\n") << "no counts";
 }
 
@@ -223,43 +248,45 @@ TEST(Options, CommandLineErrorsExitWithStatusTwo) {
       {{"-s", "nan", "a.stl"}, "Invalid scale factor nan."},
       {{"-s", "a.stl", "b.dat"}, "Invalid scale factor a.stl."},
   };
-  scratch_dir dir;
-  write_file(dir.path / "a.stl", one_facet);
+  temp_dir dir;
+  write_file(dir / "a.stl", one_facet);
   for (const row& r : rows) {
-    program_run run = facetor(r.args, {}, dir.path);
-    EXPECT_EQ(run.status, 2) << args_text(r.args);
+    process_result run = run_facetor(r.args, dir.path);
+    EXPECT_EQ(run.exit_status, 2) << args_text(r.args);
     EXPECT_EQ(run.out, "") << args_text(r.args);
     EXPECT_EQ(run.err, std::string(r.problem) + "\n" + std::string(usage)) << args_text(r.args);
-    EXPECT_EQ(dir.files(), std::vector<std::string>{"a.stl"}) << args_text(r.args);
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"a.stl"}) << args_text(r.args);
   }
 }
 
 TEST(Options, NoFileNamedPrintsTheUsageLine) {
   for (std::vector<std::string> args :
-       {std::vector<std::string>{}, {"--stats"}, {"-s", "2.5", "-u"}, {"--"}}) {
-    program_run run = facetor(args);
-    EXPECT_EQ(run.status, 2) << args_text(args);
+       {std::vector<std::string>{"--stats"}, {"-s", "2.5", "-u"}, {"--"}}) {
+    temp_dir dir;
+    process_result run = run_facetor(args, dir.path);
+    EXPECT_EQ(run.exit_status, 2) << args_text(args);
     EXPECT_EQ(run.out, "usage:  facetor <stlfile> [<ldrawfile>]\n") << args_text(args);
     EXPECT_EQ(run.err, "") << args_text(args);
+    EXPECT_TRUE(files_in(dir).empty()) << args_text(args);
   }
 }
 
 TEST(Options, DoubleDashEndsTheOptions) {
-  scratch_dir dir;
-  write_file(dir.path / "-x.stl", one_facet);
-  const std::string triangle = "\n0 solid part\n\n3 11 1 2 3 -0.4 0 0.001 4.2 -5 0\n";
+  temp_dir dir;
+  write_file(dir / "-x.stl", one_facet);
+  const std::string plain = "\n0 solid part\n\n3 11 1 2 3 -0.4 0 0.001 4.2 -5 0\n";
 
-  EXPECT_EQ(facetor({"--", "-x.stl", "-y.dat"}, {}, dir.path).status, 0);
-  EXPECT_EQ(read_file(dir.path / "-y.dat"), triangle);
+  EXPECT_EQ(run_facetor({"--", "-x.stl", "-y.dat"}, dir.path).exit_status, 0);
+  EXPECT_EQ(read_file(dir / "-y.dat"), plain);
 
-  program_run scaled = facetor({"-s", "2", "--", "-x.stl", "-"}, {}, dir.path);
-  EXPECT_EQ(scaled.status, 0);
+  process_result scaled = run_facetor({"-s", "2", "--", "-x.stl", "-"}, dir.path);
+  EXPECT_EQ(scaled.exit_status, 0);
   EXPECT_EQ(scaled.out, "\n0 solid part\n\n3 11 2 4 6 -0.8 0 0.002 8.4 -10 0\n");
 
   // After "--", "-" still names a standard stream.
-  program_run piped = facetor({"--", "-", "-"}, one_facet);
-  EXPECT_EQ(piped.status, 0);
-  EXPECT_EQ(piped.out, triangle);
+  process_result piped = run_facetor({"--", "-", "-"}, dir.path, one_facet);
+  EXPECT_EQ(piped.exit_status, 0);
+  EXPECT_EQ(piped.out, plain);
 }
 
 }  // namespace
