@@ -13,16 +13,11 @@ template <typename T, typename Accept, typename Convert>
 std::size_t read_list(std::string_view text, std::span<T> values, Accept accept, Convert convert) {
   text = text.substr(0, text.find('\0'));  // a NUL ends the text, as it ends a C string
   std::size_t stored = 0;
-  std::size_t i = 0;
+  std::size_t pos = 0;
   while (stored < values.size()) {
-    while (i < text.size() && is_separator(text[i])) ++i;
-    if (i == text.size()) break;
-    std::size_t end = i;
-    while (end < text.size() && !is_separator(text[end])) ++end;
-    std::string_view token = text.substr(i, end - i);
-    if (!accept(token)) break;
+    std::string_view token = scan::next_token(text, pos, is_separator);
+    if (token.empty() || !accept(token)) break;
     values[stored++] = convert(token);
-    i = end;
   }
   return stored;
 }
