@@ -73,8 +73,9 @@ void handle_line(std::string_view raw, ascii_state& state, ldraw_writer& out,
 
 }  // namespace
 
-convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats) {
-  ldraw_writer writer(out);
+convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats,
+                             const convert_options& options) {
+  ldraw_writer writer(out, options);
   ascii_state state;
   // Lines are views into `block`; the unfinished last line of a block moves to its front
   // before the next read, and the block doubles only when one line fills all of it.

@@ -42,8 +42,8 @@ stl_layout detect_layout(std::span<const char> head, std::uint64_t size) {
 }
 
 convert_status convert_binary(byte_source& in, std::uint64_t facets, byte_sink& out,
-                              convert_stats& stats) {
-  ldraw_writer writer(out);
+                              convert_stats& stats, const convert_options& options) {
+  ldraw_writer writer(out, options);
   char header[binary_header_size];
   if (read_fully(in, header) != static_cast<std::ptrdiff_t>(sizeof header))
     return convert_status::read_failed;

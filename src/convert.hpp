@@ -45,6 +45,12 @@ enum class convert_status {
   write_failed,
 };
 
+// How coordinates change on their way out. The defaults pass them through unchanged.
+struct convert_options {
+  double scale = 1;   // every coordinate is multiplied by it; finite and above 0
+  bool z_up = false;  // the mesh stands with +Z up: (x, y, z) becomes (x, -z, y), after scaling
+};
+
 // What a conversion wrote and what it dropped.
 struct convert_stats {
   std::uint64_t solids = 0;          // solid headers written
@@ -75,18 +81,20 @@ stl_layout detect_layout(std::span<const char> head, std::uint64_t size);
 // when it is a regular file or a text in memory (binary input needs it to be recognised);
 // inputs without one, such as pipes, are read as ASCII.
 convert_status convert_stl(byte_source& in, std::optional<std::uint64_t> size, byte_sink& out,
-                           convert_stats& stats);
+                           convert_stats& stats, const convert_options& options = {});
 
 // Converts ASCII STL text from `in`, streaming: memory stays bounded by the longest line.
 // Lines end at LF; a CR or NUL on a line cuts it there.
-convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats);
+convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats,
+                             const convert_options& options = {});
 
 // Converts a binary STL input positioned at its first byte, reading `facets` records after the
 // header: one triangle line of colour 11 per record.
 convert_status convert_binary(byte_source& in, std::uint64_t facets, byte_sink& out,
-                              convert_stats& stats);
+                              convert_stats& stats, const convert_options& options = {});
 
 // Converts an STL file held in memory, of either kind, on the same code path as a file.
-convert_status convert_memory(std::string_view stl, std::string& ldraw, convert_stats& stats);
+convert_status convert_memory(std::string_view stl, std::string& ldraw, convert_stats& stats,
+                              const convert_options& options = {});
 // convert_memory's output alone; empty for an input that is not STL.
-std::string convert_text(std::string_view stl);
+std::string convert_text(std::string_view stl, const convert_options& options = {});

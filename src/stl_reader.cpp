@@ -54,8 +54,8 @@ std::ptrdiff_t read_fully(byte_source& in, std::span<char> into) {
 }
 
 convert_status convert_stl(byte_source& in, std::optional<std::uint64_t> size, byte_sink& out,
-                           convert_stats& stats) {
-  if (!size) return convert_ascii(in, out, stats);
+                           convert_stats& stats, const convert_options& options) {
+  if (!size) return convert_ascii(in, out, stats, options);
   char head[binary_header_size];
   std::ptrdiff_t got = read_fully(in, head);
   if (got < 0) return convert_status::read_failed;
@@ -64,24 +64,25 @@ convert_status convert_stl(byte_source& in, std::optional<std::uint64_t> size, b
   stl_layout layout = detect_layout(head_read, *size);
   switch (layout.kind) {
     case stl_kind::binary:
-      return convert_binary(whole, layout.facets, out, stats);
+      return convert_binary(whole, layout.facets, out, stats, options);
     case stl_kind::broken:
       return convert_status::not_stl;
     case stl_kind::ascii:
       break;
   }
-  return convert_ascii(whole, out, stats);
+  return convert_ascii(whole, out, stats, options);
 }
 
-convert_status convert_memory(std::string_view stl, std::string& ldraw, convert_stats& stats) {
+convert_status convert_memory(std::string_view stl, std::string& ldraw, convert_stats& stats,
+                              const convert_options& options) {
   memory_source in(stl);
   string_sink out(ldraw);
-  return convert_stl(in, stl.size(), out, stats);
+  return convert_stl(in, stl.size(), out, stats, options);
 }
 
-std::string convert_text(std::string_view stl) {
+std::string convert_text(std::string_view stl, const convert_options& options) {
   std::string ldraw;
   convert_stats stats;
-  if (convert_memory(stl, ldraw, stats) != convert_status::ok) ldraw.clear();
+  if (convert_memory(stl, ldraw, stats, options) != convert_status::ok) ldraw.clear();
   return ldraw;
 }
