@@ -2,7 +2,8 @@
 // Properties: the output is a sequence of solid headers and well-formed triangle lines; output,
 // status and counts equal those of a small reference converter written here from the formats'
 // rules; the same bytes arriving in small reads give the same result; read and write failures
-// come back as such; the coordinate writer agrees with printf("%g").
+// come back as such; the coordinate writer agrees with printf("%g"); scaling and turning move
+// every coordinate as the options say.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -87,12 +88,21 @@ struct result {
   convert_stats stats;
 };
 
-void write_triangle(std::string& out, int colour, const double (&group)[3][3]) {
+// The vertices scaled, then turned from +Z up to -Y up when asked, written as "%g".
+void write_triangle(std::string& out, int colour, const double (&group)[3][3],
+                    const convert_options& options) {
   char text[32];
   std::snprintf(text, sizeof text, "3 %d", colour);
   out += text;
   for (const auto& vertex : group) {
-    for (double coordinate : vertex) {
+    double s = options.scale;
+    double x = vertex[0] * s, y = vertex[1] * s, z = vertex[2] * s;
+    double moved[3] = {x, y, z};
+    if (options.z_up) {
+      moved[1] = 0.0 - z;  // a vertex on the ground plane gets y "0", not "-0"
+      moved[2] = y;
+    }
+    for (double coordinate : moved) {
       std::snprintf(text, sizeof text, " %g", coordinate);
       out += text;
     }
@@ -100,14 +110,14 @@ void write_triangle(std::string& out, int colour, const double (&group)[3][3]) {
   out += '\n';
 }
 
-result reference_ascii(std::string_view stl) {
+result reference_ascii(std::string_view stl, const convert_options& options) {
   result r;
   int colour = 11;
   std::uint64_t pending = 0;
   double group[3][3] = {};
   auto end_group = [&](bool written) {
     if (pending >= 3 && written) {
-      write_triangle(r.out, colour, group);
+      write_triangle(r.out, colour, group, options);
       ++r.stats.triangles;
       if (pending > 3) ++r.stats.long_groups;
     } else if (pending > 0) {
@@ -147,7 +157,7 @@ std::uint32_t little_endian_u32(const char* bytes) {
 
 // 50-byte records after an 84-byte header: a normal and three vertices of three little-endian
 // floats each, then two bytes; every record gives a triangle of colour 11.
-result reference_binary(std::string_view stl, std::size_t records) {
+result reference_binary(std::string_view stl, std::size_t records, const convert_options& options) {
   result r;
   for (std::size_t i = 0; i < records; ++i) {
     const char* record = stl.data() + 84 + 50 * i;
@@ -157,7 +167,7 @@ result reference_binary(std::string_view stl, std::size_t records) {
         group[v][c] = std::bit_cast<float>(little_endian_u32(record + 12 * (v + 1) + 4 * c));
       }
     }
-    write_triangle(r.out, 11, group);
+    write_triangle(r.out, 11, group, options);
   }
   r.stats.triangles = records;
   return r;
@@ -166,13 +176,13 @@ result reference_binary(std::string_view stl, std::size_t records) {
 // Binary when the size is 84 + 50 * N for the count N stated at byte 80, or when the first 84
 // bytes hold a NUL and the size is 84 + 50 * k; other inputs with such a NUL are no STL; all
 // else is ASCII.
-result reference_convert(std::string_view stl) {
+result reference_convert(std::string_view stl, const convert_options& options) {
   if (stl.size() >= 84 && (stl.size() - 84) / 50 == little_endian_u32(stl.data() + 80) &&
       (stl.size() - 84) % 50 == 0)
-    return reference_binary(stl, (stl.size() - 84) / 50);
-  if (stl.substr(0, 84).find('\0') == std::string_view::npos) return reference_ascii(stl);
+    return reference_binary(stl, (stl.size() - 84) / 50, options);
+  if (stl.substr(0, 84).find('\0') == std::string_view::npos) return reference_ascii(stl, options);
   if (stl.size() >= 84 && (stl.size() - 84) % 50 == 0)
-    return reference_binary(stl, (stl.size() - 84) / 50);
+    return reference_binary(stl, (stl.size() - 84) / 50, options);
   result not_stl;
   not_stl.status = convert_status::not_stl;
   return not_stl;
@@ -293,10 +303,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view stl(reinterpret_cast<const char*>(data), size);
   check_format_g(stl);
 
-  result expected = reference_convert(stl);
+  // The last byte picks how coordinates are moved: mostly not at all, else scaled by factors
+  // that overflow, underflow or are inexact, and turned or not.
+  convert_options options;
+  if (std::uint8_t last = size == 0 ? 0 : data[size - 1]; last % 2 == 1) {
+    constexpr double factors[] = {1, 2.5, 0.1, 1e-3, 1e300, 3e-320, 7};
+    options.scale = factors[last / 2 % std::size(factors)];
+    options.z_up = last & 0x80;
+  }
+  result expected = reference_convert(stl, options);
   std::string ldraw;
   convert_stats stats;
-  convert_status status = convert_memory(stl, ldraw, stats);
+  convert_status status = convert_memory(stl, ldraw, stats, options);
   std::uint64_t headers = 0;
   std::uint64_t triangles = 0;
   check_shape(ldraw, headers, triangles);
@@ -318,7 +336,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: {
       trickle_source source(stl, chunk);
       collecting_sink sink;
-      fuzz::require(convert_stl(source, size, sink, streamed) == status, "same status streamed");
+      fuzz::require(convert_stl(source, size, sink, streamed, options) == status,
+                    "same status streamed");
       fuzz::require(sink.text == ldraw, "small reads give the same output", ldraw, sink.text);
       fuzz::require(same_stats(streamed, stats), "small reads give the same counts");
       break;
@@ -333,14 +352,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       convert_status wanted = status == convert_status::not_stl && head_seen
                                   ? convert_status::not_stl
                                   : convert_status::read_failed;
-      fuzz::require(convert_stl(failing, size, sink, streamed) == wanted,
+      fuzz::require(convert_stl(failing, size, sink, streamed, options) == wanted,
                     "a read error is reported");
       break;
     }
     case 3: {
       trickle_source source(stl, chunk);
       refusing_sink refusing;
-      convert_status refused = convert_stl(source, size, refusing, streamed);
+      convert_status refused = convert_stl(source, size, refusing, streamed, options);
       fuzz::require(ldraw.empty() ? refused == status : refused == convert_status::write_failed,
                     "a write error is reported");
       break;
