@@ -71,35 +71,20 @@ void check_in_string(std::string_view text, std::string_view word) {
   fuzz::require(in_string(text, word) == expected, "in_string finds the first match", word, text);
 }
 
-void check_read_doubles(std::string_view text, std::size_t room) {
-  constexpr double untouched = -777.125;
-  std::array<double, 8> values;
+// Reads `text` with `read` into room for `room` values and compares what was stored with the
+// leading tokens that `accepted` takes, each converted by `value`.
+template <typename T, typename Read, typename Accept, typename Value>
+void check_read_list(std::string_view text, std::size_t room, Read read, Accept accepted,
+                     Value value, std::string_view what) {
+  constexpr T untouched = T(-777.125);
+  std::array<T, 8> values;
   values.fill(untouched);
-  std::size_t stored = string_read_doubles(text, std::span(values).first(room));
-  auto tokens = leading_tokens(text, room, ref::is_number_token);
-  fuzz::require(stored == tokens.size(), "string_read_doubles stores each leading number", {},
-                text);
+  std::size_t stored = read(text, std::span(values).first(room));
+  auto tokens = leading_tokens(text, room, accepted);
+  fuzz::require(stored == tokens.size(), what, "a value per leading token", text);
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i < stored) {
-      fuzz::require(ref::same(values[i], ref::double_value(tokens[i])),
-                    "a double read equals strtod of its token", {}, tokens[i]);
-    } else {
-      fuzz::require(ref::same(values[i], untouched), "no double written past the count");
-    }
-  }
-}
-
-void check_read_integers(std::string_view text, std::size_t room) {
-  constexpr int untouched = -777;
-  std::array<int, 8> values;
-  values.fill(untouched);
-  std::size_t stored = string_read_integers(text, std::span(values).first(room));
-  auto tokens = leading_tokens(text, room, ref::is_integer_token);
-  fuzz::require(stored == tokens.size(), "string_read_integers stores each leading integer", {},
-                text);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    int expected = i < stored ? ref::int_value(tokens[i]) : untouched;
-    fuzz::require(values[i] == expected, "an int read is its token's value, clamped", {},
+    fuzz::require(ref::same(values[i], i < stored ? value(tokens[i]) : untouched), what,
+                  "each value as the C library reads its token, none past the count",
                   i < stored ? tokens[i] : "(past the count)");
   }
 }
@@ -113,8 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The list readers take the whole text; the room (0 to 8) comes from its first byte.
   std::size_t room = size == 0 ? 3 : data[0] % 9;
-  check_read_doubles(text, room);
-  check_read_integers(text, room);
+  check_read_list<double>(text, room, string_read_doubles, ref::is_number_token, ref::double_value,
+                          "string_read_doubles");
+  check_read_list<int>(text, room, string_read_integers, ref::is_integer_token, ref::int_value,
+                       "string_read_integers");
 
   // Each token of the text on its own, so that a long list exercises the token tests too.
   for (std::string_view token : leading_tokens(text, 64, [](std::string_view) { return true; }))

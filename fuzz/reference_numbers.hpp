@@ -103,5 +103,6 @@ inline int int_value(std::string_view integer_token) {
 inline bool same(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
+inline bool same(int a, int b) { return a == b; }
 
 }  // namespace ref
