@@ -4,9 +4,6 @@
 // a range whose values far outrun the room still ends at once; get_pos_range agrees with a
 // reference on its answer and on which outputs it wrote.
 #include <algorithm>
-#include <bit>
-#include <climits>
-#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -72,24 +69,20 @@ std::vector<T> expand(std::string_view list, std::size_t room, Read read) {
   return values;
 }
 
-template <typename T, typename Expand>
-void check_array(std::string_view list, std::size_t room, Expand expand_list) {
+// Runs `range_to_array` on `list` with room for `room` values, in a larger array, and compares
+// what it stored with the expansion that `read` gives the numbers.
+template <typename T, typename RangeToArray, typename Read>
+void check_array(std::string_view list, std::size_t room, RangeToArray range_to_array, Read read,
+                 std::string_view what) {
   constexpr T untouched = T(-777.25);
   std::vector<T> values(room + 4, untouched);
-  std::size_t stored;
-  if constexpr (std::is_same_v<T, int>)
-    stored = range_to_iarray(std::span(values).first(room), list);
-  else
-    stored = range_to_darray(std::span(values).first(room), list);
-  std::vector<T> expected = expand_list(list, room);
-  fuzz::require(stored <= room, "no more values than the room");
-  fuzz::require(stored == expected.size(), "as many values as the list gives", {}, list);
+  std::size_t stored = range_to_array(std::span(values).first(room), list);
+  std::vector<T> expected = expand<T>(list, room, read);
+  fuzz::require(stored <= room, what, "no more values than the room", list);
+  fuzz::require(stored == expected.size(), what, "as many values as the list gives", list);
   for (std::size_t i = 0; i < values.size(); ++i) {
-    T wanted = i < stored ? expected[i] : untouched;
-    if constexpr (std::is_same_v<T, int>)
-      fuzz::require(values[i] == wanted, "range_to_iarray's values", {}, list);
-    else
-      fuzz::require(ref::same(values[i], wanted), "range_to_darray's values", {}, list);
+    fuzz::require(ref::same(values[i], i < stored ? expected[i] : untouched), what,
+                  "the list's values, nothing behind them", list);
   }
 }
 
@@ -123,11 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::reader in(data, size);
   std::size_t room = in.byte() % 65;
   std::string_view list = in.rest();
-  check_array<int>(
-      list, room, [](std::string_view l, std::size_t r) { return expand<int>(l, r, atoi_prefix); });
-  check_array<double>(list, room, [](std::string_view l, std::size_t r) {
-    return expand<double>(l, r, atof_prefix);
-  });
+  check_array<int>(list, room, range_to_iarray, atoi_prefix, "range_to_iarray");
+  check_array<double>(list, room, range_to_darray, atof_prefix, "range_to_darray");
   check_pos_range(list);
   return 0;
 }
