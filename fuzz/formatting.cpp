@@ -2,8 +2,8 @@
 // Properties: decimal_string and exp_str give what the C library's formatting and the
 // hand-written rules give; exp_str always ends with a two-digit exponent; comma_print with its
 // commas taken out reads back as its int; comma_dprint groups the exact integer part and cuts
-// the fraction from its "%g" text; short_usage agrees with a reference and keeps its lines
-// within 78 columns unless one item is wider.
+// the fraction from its "%g" text (beyond 2^53, groups of three that spell the value);
+// short_usage agrees with a reference that wraps its items at 78 columns.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
