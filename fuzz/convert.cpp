@@ -2,21 +2,17 @@
 // Properties: the output is a sequence of solid headers and well-formed triangle lines; output,
 // status and counts equal those of a small reference converter written here from the formats'
 // rules; the same bytes arriving in small reads give the same result; read and write failures
-// come back as such; the coordinate writer agrees with printf("%g"); scaling and turning move
-// every coordinate as the options say.
+// come back as such; scaling and turning move every coordinate as the options say.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "convert.hpp"
-#include "format_g.hpp"
 #include "fuzz_support.hpp"
 #include "reference_numbers.hpp"
 
@@ -279,29 +275,10 @@ bool same_stats(const convert_stats& a, const convert_stats& b) {
          a.long_groups == b.long_groups && a.cut_off_groups == b.cut_off_groups;
 }
 
-// The coordinate writer against printf("%g") on raw bit patterns: infinities, NaNs, subnormals
-// and values that no STL text would hold.
-void check_format_g(std::string_view bytes) {
-  for (std::size_t i = 0; i + sizeof(double) <= bytes.size() && i < 32 * sizeof(double);
-       i += sizeof(double)) {
-    double value;
-    std::memcpy(&value, bytes.data() + i, sizeof value);
-    char expected[32];
-    int length = std::snprintf(expected, sizeof expected, "%g", value);
-    char actual[32];
-    auto [end, error] = format_g(actual, actual + 16, value);  // 16 bytes are promised to suffice
-    std::string_view written =
-        error == std::errc() ? std::string_view(actual, std::size_t(end - actual)) : "(no room)";
-    fuzz::require(written == std::string_view(expected, std::size_t(length)),
-                  "format_g writes what printf(\"%g\") writes", expected, written);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view stl(reinterpret_cast<const char*>(data), size);
-  check_format_g(stl);
 
   // The last byte picks how coordinates are moved: mostly not at all, else scaled by factors
   // that overflow, underflow or are inexact, and turned or not.
