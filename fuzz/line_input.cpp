@@ -1,10 +1,12 @@
 // Fuzz target: the line readers over a stream and over a text in memory.
 // Properties: each reader returns exactly the lines that a plain split of the text at line
 // feeds gives, comment lines passed over and lines cut or cleaned as its contract says; the
-// stream readers give the same lines however the stream hands out its bytes; the memory
+// stream readers give the same lines however the stream hands out its bytes, and no line cut
+// off by a read error; the memory
 // reader's position only moves forward, stays within the text and ends at its end.
 #include <algorithm>
 #include <cstdint>
+#include <ios>
 #include <istream>
 #include <sstream>
 #include <streambuf>
@@ -32,15 +34,21 @@ std::vector<std::string> split_lines(std::string_view text) {
 
 bool comment(std::string_view line) { return !line.empty() && line.front() == ';'; }
 
-// Hands out the text a few bytes at a time, as a pipe or a slow device may.
+// Hands out the text a few bytes at a time, as a pipe or a slow device may; with a limit, the
+// read after `limit` bytes fails the way a streambuf reports a device error, by throwing (the
+// stream turns that into badbit).
 class trickle_buffer : public std::streambuf {
  public:
-  trickle_buffer(std::string_view text, std::size_t chunk) : text_(text), chunk_(chunk) {}
+  trickle_buffer(std::string_view text, std::size_t chunk, std::size_t limit = SIZE_MAX)
+      : text_(text.substr(0, limit)), chunk_(chunk), fails_(limit < text.size()) {}
 
  protected:
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    if (text_.empty()) return traits_type::eof();
+    if (text_.empty()) {
+      if (fails_) throw std::ios_base::failure("read error");
+      return traits_type::eof();
+    }
     std::size_t n = std::min(chunk_, text_.size());
     current_.assign(text_.substr(0, n));
     text_.remove_prefix(n);
@@ -51,6 +59,7 @@ class trickle_buffer : public std::streambuf {
  private:
   std::string_view text_;
   std::size_t chunk_;
+  bool fails_;
   std::string current_;
 };
 
@@ -96,6 +105,19 @@ void check_stream_readers(std::string_view text, std::size_t chunk) {
   }
 }
 
+// A read error ends the reading: the lines completed before it come back, a line it cuts off
+// does not.
+void check_read_error(std::string_view text, std::size_t chunk, std::size_t limit) {
+  trickle_buffer buffer(text, chunk, limit);
+  std::istream in(&buffer);
+  std::string_view delivered = text.substr(0, limit);
+  std::size_t complete = delivered.rfind('\n');
+  std::vector<std::string> expected =
+      split_lines(complete == std::string_view::npos ? "" : delivered.substr(0, complete + 1));
+  if (limit >= text.size()) expected = split_lines(text);
+  require_same(expected, read_all(in, get_line), "get_line stops at a read error");
+}
+
 void check_memory_reader(std::string_view text) {
   std::vector<std::string> expected;
   for (std::string line : split_lines(text)) {
@@ -127,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   std::size_t chunk = size == 0 ? 1 : 1 + data[0] % 7;
   check_stream_readers(text, chunk);
+  check_read_error(text, chunk, size == 0 ? 0 : (std::size_t{data[0]} * 31) % (size + 1));
   check_memory_reader(text);
   return 0;
 }
