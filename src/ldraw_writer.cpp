@@ -37,7 +37,8 @@ vertex ldraw_writer::moved(const vertex& v) const {
   double s = options_.scale;
   vertex scaled{v.x * s, v.y * s, v.z * s};
   if (!options_.z_up) return scaled;
-  // 0.0 - z rather than -z: a vertex on the ground plane gets y "0", not "-0".
+  // 0.0 - z rather than -z, as a rotation matrix product gives it: a vertex on the ground
+  // plane gets y "0", not "-0".
   return {scaled.x, 0.0 - scaled.z, scaled.y};
 }
 
