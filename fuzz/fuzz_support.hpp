@@ -78,6 +78,8 @@ class reader {
     return piece;
   }
 
+  std::size_t size() const { return rest_.size(); }
+
   std::string_view rest() {
     std::string_view piece = rest_;
     rest_ = {};
