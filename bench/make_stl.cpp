@@ -16,12 +16,12 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  stl_layout layout = stl_layout::ascii_lf;
+  stl_encoding encoding = stl_encoding::ascii_lf;
   int solids = 8;
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {
     if (std::strcmp(argv[i], "--crlf") == 0) {
-      layout = stl_layout::ascii_crlf;
+      encoding = stl_encoding::ascii_crlf;
     } else if (std::strcmp(argv[i], "--solids") == 0 && i + 1 < argc) {
       solids = std::atoi(argv[++i]);
     } else {
@@ -33,6 +33,6 @@ int main(int argc, char** argv) {
   std::FILE* out = std::fopen(argv[i + 1], "wb");
   if (facets < 0 || !out) return usage();
 
-  write_stl(out, layout, facets, solids);
+  write_stl(out, encoding, facets, solids);
   return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -23,7 +23,7 @@ std::string stl_text(long facets) {
   char* data = nullptr;
   std::size_t size = 0;
   std::FILE* memory = open_memstream(&data, &size);
-  write_stl(memory, stl_layout::ascii_lf, facets, 8);
+  write_stl(memory, stl_encoding::ascii_lf, facets, 8);
   std::fclose(memory);
   std::string text(data, size);
   std::free(data);

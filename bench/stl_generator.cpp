@@ -76,13 +76,13 @@ void write_ascii(std::FILE* out, long facets, int solids, const char* eol, rando
 
 }  // namespace
 
-void write_stl(std::FILE* out, stl_layout layout, long facets, int solids) {
+void write_stl(std::FILE* out, stl_encoding encoding, long facets, int solids) {
   random_bits random;
-  switch (layout) {
-    case stl_layout::ascii_lf:
+  switch (encoding) {
+    case stl_encoding::ascii_lf:
       write_ascii(out, facets, solids, "\n", random);
       break;
-    case stl_layout::ascii_crlf:
+    case stl_encoding::ascii_crlf:
       write_ascii(out, facets, solids, "\r\n", random);
       break;
   }

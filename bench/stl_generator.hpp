@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-// The layouts the generator writes. Another layout is one more value and one more writer.
-enum class stl_layout { ascii_lf, ascii_crlf };
+// The encodings the generator writes. Another (binary) is one more value and one more writer.
+enum class stl_encoding { ascii_lf, ascii_crlf };
 
 // Writes `facets` facets in `solids` solids (at least 1) to `out`. The ASCII layout is the one
 // CAD exporters write: two-space indentation, "%e" numbers, one "solid"/"endsolid" pair per
 // part.
-void write_stl(std::FILE* out, stl_layout layout, long facets, int solids);
+void write_stl(std::FILE* out, stl_encoding encoding, long facets, int solids);

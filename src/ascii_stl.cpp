@@ -87,28 +87,6 @@ void handle_line(std::string_view raw, ascii_state& state, ldraw_writer& out,
   state.pending = 0;
 }
 
-// A byte_source over a text in memory.
-struct memory_source final : byte_source {
-  std::string_view text;
-  explicit memory_source(std::string_view t) : text(t) {}
-  std::ptrdiff_t read(std::span<char> into) override {
-    std::size_t n = std::min(into.size(), text.size());
-    std::memcpy(into.data(), text.data(), n);
-    text.remove_prefix(n);
-    return static_cast<std::ptrdiff_t>(n);
-  }
-};
-
-// A byte_sink that appends to a string.
-struct string_sink final : byte_sink {
-  std::string& text;
-  explicit string_sink(std::string& t) : text(t) {}
-  bool write(std::span<const char> bytes) override {
-    text.append(bytes.data(), bytes.size());
-    return true;
-  }
-};
-
 }  // namespace
 
 stl_line classify_stl_line(std::string_view raw) {
@@ -141,8 +119,9 @@ stl_line classify_stl_line(std::string_view raw) {
   return line;
 }
 
-convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats) {
-  ldraw_writer writer(out);
+convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats,
+                             const convert_options& options) {
+  ldraw_writer writer(out, options);
   ascii_state state;
   // Lines are views into `block`; the unfinished last line of a block moves to its front
   // before the next read, and the block doubles only when one line fills all of it.
@@ -151,10 +130,7 @@ convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& sta
   for (;;) {
     if (kept == block.size()) block.resize(block.size() * 2);
     std::ptrdiff_t got = in.read(std::span(block).subspan(kept));
-    if (got < 0) {
-      writer.finish();
-      return convert_status::read_failed;
-    }
+    if (got < 0) return convert_status::read_failed;
     if (got == 0) break;
     const char* line = block.data();
     const char* const end = block.data() + kept + static_cast<std::size_t>(got);
@@ -169,13 +145,4 @@ convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& sta
   if (kept > 0) handle_line({block.data(), kept}, state, writer, stats);
   drop_group(state, stats);  // a group still pending at the end is not written
   return writer.finish() ? convert_status::ok : convert_status::write_failed;
-}
-
-std::string convert_text(std::string_view stl) {
-  std::string ldraw;
-  memory_source in(stl);
-  string_sink out(ldraw);
-  convert_stats stats;
-  convert_ascii(in, out, stats);
-  return ldraw;
 }

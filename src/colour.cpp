@@ -4,9 +4,9 @@
 
 namespace {
 
-constexpr int support_rod_colour = 15;  // white
+constexpr int support_rod_colour = 15;    // white
 constexpr int helix_or_ring_colour = 14;  // yellow
-constexpr int barrel_colour = 6;  // brown
+constexpr int barrel_colour = 6;          // brown
 constexpr int out_of_range_colour = initial_colour;
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ struct byte_sink {
   virtual bool write(std::span<const char> bytes) = 0;
 };
 
+// Fills `into` unless the input ends first; returns the count read, or -1 on a read error.
+std::ptrdiff_t read_fully(byte_source& in, std::span<char> into);
+
 // --- ASCII STL lines -------------------------------------------------------------------------
 
 enum class stl_line_kind { other, solid, endsolid, vertex };
@@ -50,20 +54,63 @@ stl_line classify_stl_line(std::string_view raw);
 
 // --- Conversion ------------------------------------------------------------------------------
 
-enum class convert_status { ok, read_failed, write_failed };
+enum class convert_status {
+  ok,
+  read_failed,  // the input could not be read, or ended before its stated size
+  not_stl,      // binary-looking bytes that are no whole binary STL file
+  write_failed,
+};
+
+// How coordinates change on their way out. The defaults pass them through unchanged.
+struct convert_options {
+  double scale = 1;   // every coordinate is multiplied by it; finite and above 0
+  bool z_up = false;  // the mesh stands with +Z up: (x, y, z) becomes (x, -z, y), after scaling
+};
 
 // What a conversion wrote and what it dropped.
 struct convert_stats {
-  std::uint64_t solids = 0;           // solid headers written
-  std::uint64_t triangles = 0;        // triangle lines written
-  std::uint64_t short_groups = 0;     // groups of one or two vertices, dropped
-  std::uint64_t long_groups = 0;      // groups of four or more: extra vertices ignored
-  std::uint64_t cut_off_groups = 0;   // groups ended by a solid or end-solid line or the end
+  std::uint64_t solids = 0;          // solid headers written
+  std::uint64_t triangles = 0;       // triangle lines written
+  std::uint64_t short_groups = 0;    // groups of one or two vertices, dropped
+  std::uint64_t long_groups = 0;     // groups of four or more: extra vertices ignored
+  std::uint64_t cut_off_groups = 0;  // groups ended by a solid or end-solid line or the end
 };
 
-// Converts ASCII STL text from `in` into LDraw lines on `out`, streaming: memory stays bounded
-// by the longest line. Lines end at LF; any CR, NUL and what follows it on a line is ignored.
-convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats);
+// Which reader an input needs, told from its size and its first bytes.
+enum class stl_kind { ascii, binary, broken };
+struct stl_layout {
+  stl_kind kind = stl_kind::ascii;
+  std::uint64_t facets = 0;  // for binary: the number of 50-byte records to read
+};
 
-// Converts an ASCII STL text held in memory; the same code path as convert_ascii.
-std::string convert_text(std::string_view stl);
+// Size of the binary header: 80 free bytes and a little-endian 32-bit facet count.
+inline constexpr std::size_t binary_header_size = 84;
+inline constexpr std::size_t binary_record_size = 50;
+
+// A regular input of `size` bytes whose first bytes are `head` (min(size, 84) of them) is
+// binary when its size is 84 + 50 * N for the count N it states, or when `head` holds a NUL
+// (no text has one) and its size is 84 + 50 * k for some k; then k records are read. Other
+// inputs with a NUL in `head` are broken; everything else is ASCII.
+stl_layout detect_layout(std::span<const char> head, std::uint64_t size);
+
+// Converts an STL input of either kind into LDraw lines on `out`. `size` is the input's size
+// when it is a regular file or a text in memory (binary input needs it to be recognised);
+// inputs without one, such as pipes, are read as ASCII.
+convert_status convert_stl(byte_source& in, std::optional<std::uint64_t> size, byte_sink& out,
+                           convert_stats& stats, const convert_options& options = {});
+
+// Converts ASCII STL text from `in`, streaming: memory stays bounded by the longest line.
+// Lines end at LF; a CR or NUL on a line cuts it there.
+convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats,
+                             const convert_options& options = {});
+
+// Converts a binary STL input positioned at its first byte, reading `facets` records after the
+// header: one triangle line of colour 11 per record.
+convert_status convert_binary(byte_source& in, std::uint64_t facets, byte_sink& out,
+                              convert_stats& stats, const convert_options& options = {});
+
+// Converts an STL file held in memory, of either kind, on the same code path as a file.
+convert_status convert_memory(std::string_view stl, std::string& ldraw, convert_stats& stats,
+                              const convert_options& options = {});
+// convert_memory's output alone; empty for an input that is not STL.
+std::string convert_text(std::string_view stl, const convert_options& options = {});

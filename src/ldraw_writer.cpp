@@ -6,7 +6,11 @@
 
 #include "format_g.hpp"
 
-ldraw_writer::ldraw_writer(byte_sink& sink) : sink_(sink), buffer_(new char[capacity]) {}
+ldraw_writer::ldraw_writer(byte_sink& sink, const convert_options& options)
+    : sink_(sink),
+      options_(options),
+      moves_(options.scale != 1 || options.z_up),
+      buffer_(new char[capacity]) {}
 
 void ldraw_writer::flush() {
   if (used_ > 0 && !failed_) failed_ = !sink_.write({buffer_.get(), used_});
@@ -29,7 +33,21 @@ void ldraw_writer::solid_header(std::string_view name) {
   append("\n\n");
 }
 
-void ldraw_writer::triangle(int colour, const vertex& a, const vertex& b, const vertex& c) {
+vertex ldraw_writer::moved(const vertex& v) const {
+  double s = options_.scale;
+  vertex scaled{v.x * s, v.y * s, v.z * s};
+  if (!options_.z_up) return scaled;
+  // 0.0 - z rather than -z, as a rotation matrix product gives it: a vertex on the ground
+  // plane gets y "0", not "-0".
+  return {scaled.x, 0.0 - scaled.z, scaled.y};
+}
+
+void ldraw_writer::triangle(int colour, vertex a, vertex b, vertex c) {
+  if (moves_) {
+    a = moved(a);
+    b = moved(b);
+    c = moved(c);
+  }
   if (capacity - used_ < max_triangle_line) flush();
   char* out = buffer_.get() + used_;
   char* const end = buffer_.get() + capacity;

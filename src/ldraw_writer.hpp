@@ -14,11 +14,12 @@ struct vertex {
 // failed write it drops everything; finish() reports the failure.
 class ldraw_writer {
  public:
-  explicit ldraw_writer(byte_sink& sink);
+  explicit ldraw_writer(byte_sink& sink, const convert_options& options = {});
   // "\n0 solid NAME\n\n"
   void solid_header(std::string_view name);
-  // "3 COLOUR x y z x y z x y z\n", each coordinate as "%g" writes it.
-  void triangle(int colour, const vertex& a, const vertex& b, const vertex& c);
+  // "3 COLOUR x y z x y z x y z\n", each coordinate scaled and turned as the options say, then
+  // written as "%g" writes it.
+  void triangle(int colour, vertex a, vertex b, vertex c);
   // Writes what is buffered; false when any write failed.
   bool finish();
 
@@ -30,8 +31,11 @@ class ldraw_writer {
 
   void flush();
   void append(std::string_view text);
+  vertex moved(const vertex& v) const;
 
   byte_sink& sink_;
+  convert_options options_;
+  bool moves_;  // false for the default options, which leave every coordinate as read
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;

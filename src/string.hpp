@@ -38,8 +38,8 @@ std::size_t string_read_doubles(std::string_view text, std::span<double> values)
 std::size_t string_read_integers(std::string_view text, std::span<int> values);
 
 // --- Line input ------------------------------------------------------------------------------
-// Lines end at LF; a final line without LF counts; no empty line follows a final LF.
-// A comment line is one whose first character is ';'.
+// Lines end at LF and may be of any length; a NUL is an ordinary byte. A final line without LF
+// counts; no empty line follows a final LF. A comment line is one whose first character is ';'.
 
 // Next line of `in` without its LF (a CR stays). False at the end of the stream or on a read
 // error.
@@ -52,13 +52,14 @@ bool get_line_cf(std::istream& in, std::string& line);
 bool mem_get_line_cf(std::string_view text, std::size_t& pos, std::string& line);
 
 // --- Ranges ----------------------------------------------------------------------------------
-// A list such as "1-5,8" holds items separated by commas, blanks and tabs. An item with a '-'
-// after its first character is a range from the number before that '-' to the number after
-// it; any other item is a single value. Numbers are read as atoi/atof read a prefix.
+// A list such as "1-5,8" holds items separated by commas, blanks and tabs. An item whose first
+// '-' is not its first character is a range from the number before that '-' to the number after
+// it; any other item is a single value. Numbers are read as atoi/atof read a prefix, in decimal
+// only (d/D exponents too), locale-free; ints beyond the int range read as the nearest int.
 
 // Expands `list` into `values`, stopping once full; returns how many were stored.
 std::size_t range_to_iarray(std::span<int> values, std::string_view list);
-// As range_to_iarray for doubles: a range steps by 1.0 from its start.
+// As range_to_iarray for doubles: a range steps by 1.0 from its start, ending if a step is lost.
 std::size_t range_to_darray(std::span<double> values, std::string_view list);
 // Reads "n" (both outputs n) or "n-m" with integer tokens, the first without a '-'. False when
 // the text is neither; outputs already written stay written.
@@ -71,19 +72,21 @@ void clean_quotes(std::string& s);
 // Encloses `s` in double quotes when it holds a blank or a tab.
 void double_quote_if_has_spaces(std::string& s);
 // True when `text` matches `pattern`, A-Z matching a-z: '?' takes one character, '*' any run,
-// but a '*' that is not the pattern's last character takes at least one character.
+// even an empty one, but a '*' that is not the pattern's last character only where some text
+// is left ("*x*" matches "x", "a**" does not match "a").
 bool string_wild_match_ignore_case(std::string_view pattern, std::string_view text);
 
 // --- Environment-variable substitution -------------------------------------------------------
 
 // `text` with each "$NAME" replaced by the value of the environment variable NAME; a name ends
-// at a blank, '/', '\', ':' or the end. Undefined or empty names are copied unchanged.
+// at a blank, '/', '\', ':' or the end. Undefined or empty names, and names holding a NUL, are
+// copied unchanged.
 std::string envvar_subst(std::string_view text);
 
 // --- Number formatting -----------------------------------------------------------------------
 
-// `value` with `decimals` decimals: "%*.*f" from magnitude 1 on, else digit by digit without
-// a leading zero (".500"), '#' for a digit carried past 9; `sign_column` reserves a sign place.
+// `value` with max(decimals, 0) decimals, `sign_column` keeping a column for the sign: "%*.*f"
+// from magnitude 1 on and for inf/NaN, else digit by digit as ".500", '#' for a digit of 10.
 std::string decimal_string(double value, int decimals, bool sign_column);
 // `value` as "%*.*e" (width clamped to 1..99999, precision to 0..99999) with a two-digit
 // exponent; exponents of three digits read 99.
@@ -93,7 +96,8 @@ std::string exp_str(int width, int precision, double value);
 
 // `value` with its digits in groups of three: "-1,234,567".
 std::string comma_print(int value);
-// The integer part of `value` grouped, then the fraction cut from its "%g" text: "1,234.5".
+// The integer part of `value` grouped, then the fraction cut from its "%g" text: "1,234.5";
+// infinities and NaN as "%g" writes them.
 std::string comma_dprint(double value);
 
 // --- Usage line ------------------------------------------------------------------------------

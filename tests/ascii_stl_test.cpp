@@ -1,16 +1,123 @@
-// Line classification of ASCII STL: the cheap test of a line's raw first word must decide
-// exactly as cleaning the whole line first would.
+// The converter's line rules, run in memory through the same code path as the program.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 
 #include "convert.hpp"
 
 namespace {
 
+using namespace std::string_literals;
 using namespace std::string_view_literals;
 
+std::string repeat(std::string_view line, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += line;
+  return text;
+}
+
+const std::string facet =
+    "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1.5 0\n"
+    "endloop\nendfacet\n";
+
+TEST(ConvertAscii, LinesAndGroups) {
+  struct row {
+    const char* why;
+    std::string stl, ldraw;
+  };
+  const row rows[] = {
+      {"one facet in a solid", "solid cube\n" + facet + "endsolid cube\n",
+       "\n0 solid cube\n\n3 11 0 0 0 1 0 0 0 1.5 0\n"},
+      {"empty input", "", ""},
+      {"no solid line: colour 11, no header", facet + facet,
+       "3 11 0 0 0 1 0 0 0 1.5 0\n3 11 0 0 0 1 0 0 0 1.5 0\n"},
+      {"one and two vertices write nothing",
+       "vertex 1 2 3\nendloop\nvertex 1 2 3\nvertex 4 5 6\nendloop\n", ""},
+      {"four vertices: the first three",
+       "vertex 1 1 1\nvertex 2 2 2\nvertex 3 3 3\nvertex 4 4 4\nendloop\n",
+       "3 11 1 1 1 2 2 2 3 3 3\n"},
+      {"300 vertices: the first three",
+       "vertex 7 8 9\nvertex 1 1 1\n" + repeat("vertex 5 5 5\n", 298) + "endloop\n",
+       "3 11 7 8 9 1 1 1 5 5 5\n"},
+      {"keywords alone are other lines and close the group",
+       "vertex 1 1 1\nvertex 2 2 2\nvertex 3 3 3\nsolid\nvertex 1 1 1\nvertex 2 2 2\n"
+       "vertex 3 3 3\nendsolid \t\nvertex 1 1 1\nvertex 2 2 2\nvertex 3 3 3\nvertex\n",
+       "3 11 1 1 1 2 2 2 3 3 3\n3 11 1 1 1 2 2 2 3 3 3\n3 11 1 1 1 2 2 2 3 3 3\n"},
+      {"solid and end-solid lines discard a pending group",
+       "vertex 1 1 1\nvertex 2 2 2\nvertex 3 3 3\nendsolid a\n"
+       "vertex 1 1 1\nvertex 2 2 2\nvertex 3 3 3\nsolid b\nendloop\n",
+       "\n0 solid b\n\n"},
+      {"a group pending at the end is not written", "vertex 1 1 1\nvertex 2 2 2\nvertex 3 3 3", ""},
+      {"no final line feed", "vertex 1 1 1\nvertex 2 2 2\nvertex 3 3 3\nendloop",
+       "3 11 1 1 1 2 2 2 3 3 3\n"},
+      {"CRLF line ends and indentation",
+       "solid  Gear Wheel \r\n  facet normal 0 0 1\r\n    outer loop\r\n\tvertex 1 2 3\r\n"
+       "      VERTEX\t4,5,6\r\n      vertex 7 8 9 10\r\n    endloop\r\n",
+       "\n0 solid Gear Wheel\n\n3 11 1 2 3 4 5 6 7 8 9\n"},
+      {"keyword case and separators", "SOLID   Gear Wheel\nsolid\tpart\nsolidpart\nEndSolid x\n",
+       "\n0 solid Gear Wheel\n\n\n0 solid part\n\n"},
+      {"a vertex line needs three numbers",
+       "vertex 1 2\nvertex 1 2 3\nvertex 4 5 6\nvertex 7 8 x\nvertex 9 9 9\nendloop\n"
+       "vertex1 2 3\nvertex 1 2 3\nvertex 4 5 6\nvertex 7 8 9\nendloop\n",
+       "3 11 1 2 3 4 5 6 7 8 9\n"},
+      {"a name is data, never a format", "solid 50%_part %s %n\n", "\n0 solid 50%_part %s %n\n\n"},
+      {"colours change at solid lines and carry over",
+       "solid barrel\n" + facet + "solid cube\n" + facet + "solid gear_3\n" + facet,
+       "\n0 solid barrel\n\n3 6 0 0 0 1 0 0 0 1.5 0\n\n0 solid cube\n\n3 6 0 0 0 1 0 0 0 1.5 0\n"
+       "\n0 solid gear_3\n\n3 3 0 0 0 1 0 0 0 1.5 0\n"},
+      {"text after a CR or NUL on a line is ignored (a NUL past the first 84 bytes)",
+       std::string(90, ' ') + "\nvertex 1 1 1\rjunk\nvertex 2 2 2\0 9\nvertex 3 3 3\nendloop\n"s,
+       "3 11 1 1 1 2 2 2 3 3 3\n"},
+      {"blank lines between facets close groups like any other line",
+       "vertex 1 1 1\nvertex 2 2 2\nvertex 3 3 3\n\nvertex 4 4 4\n\n", "3 11 1 1 1 2 2 2 3 3 3\n"},
+  };
+  for (const row& r : rows) EXPECT_EQ(convert_text(r.stl), r.ldraw) << r.why;
+}
+
+TEST(ConvertAscii, CoordinatesAreWrittenAsPercentG) {
+  struct row {
+    std::string_view in, out;
+  };
+  const row rows[] = {
+      {"0.1234567", "0.123457"},
+      {"1.0", "1"},
+      {"-0", "-0"},
+      {"-0.0E+00", "-0"},
+      {"2.5e6", "2.5e+06"},
+      {"-0.000012", "-1.2e-05"},
+      {"1e400", "inf"},
+      {"-1d400", "-inf"},
+      {"4.9e-324", "4.94066e-324"},
+      {"123456.5", "123456"},
+      {"999999.5", "1e+06"},
+      {"0.0001", "0.0001"},
+      {"0.00009999995", "0.0001"},
+      {"1.00000000E+01", "10"},
+      {"+7", "7"},
+  };
+  for (const row& r : rows) {
+    std::string stl = "vertex 0 0 0\nvertex 0 0 0\nvertex 0 0 ";
+    stl.append(r.in).append("\nendloop\n");
+    EXPECT_EQ(convert_text(stl), "3 11 0 0 0 0 0 0 0 0 " + std::string(r.out) + "\n") << r.in;
+  }
+}
+
+TEST(ConvertAscii, LongLinesAreReadWhole) {
+  // Lines longer than any read block must neither be split into extra lines nor cut.
+  for (std::size_t length : {188u, 189u, 190u, 4000u, 3u << 20}) {
+    std::string name(length, 'n');
+    std::string padded_vertex = "vertex 1 2 " + std::string(length, '0') + "3";
+    std::string stl = "vertex 1 1 1\nvertex 2 2 2\nvertex 3 3 3\n" + std::string(length, ' ') +
+                      "\nsolid " + name + "\n" + padded_vertex + "\n" + padded_vertex + "\n" +
+                      padded_vertex + "\nendloop\n";
+    std::string expected =
+        "3 11 1 1 1 2 2 2 3 3 3\n\n0 solid " + name + "\n\n3 11 1 2 3 1 2 3 1 2 3\n";
+    EXPECT_EQ(convert_text(stl), expected) << "line length " << length;
+  }
+}
+
+// The converter decides most lines by their raw first word and cleans only the candidates;
+// that must decide exactly as cleaning every line first would.
 TEST(ClassifyStlLine, DecidesByTheCleanedFirstWord) {
   struct row {
     std::string_view raw;
@@ -45,7 +152,7 @@ TEST(ClassifyStlLine, DecidesByTheCleanedFirstWord) {
       {"solid", stl_line_kind::other},
       {"solid \r", stl_line_kind::other},
       {"solidpart", stl_line_kind::other},
-      {"[olid x", stl_line_kind::other},  // '[' | 0x20 is '{', not a letter: no false fold
+      {"sOlId x", stl_line_kind::solid, "x"},
       {"endsolid cube", stl_line_kind::endsolid},
       {"  EndSolid\tcube", stl_line_kind::endsolid},
       {"endsolid", stl_line_kind::other},
@@ -69,26 +176,6 @@ TEST(ClassifyStlLine, DecidesByTheCleanedFirstWord) {
       for (int i = 0; i < 3; ++i) EXPECT_EQ(line.xyz[i], r.xyz[i]) << '"' << shown << "\" " << i;
     }
   }
-}
-
-TEST(ClassifyStlLine, ConversionWritesWhatTheClassesSay) {
-  // A CRLF file with an upper-case keyword, a group of four vertices, a short group and a
-  // group cut off by the end of its solid.
-  std::string_view stl =
-      "solid helix_3\r\n"
-      "  facet normal 0 0 1\r\n    outer loop\r\n"
-      "      VERTEX 0 0 0\r\n      vertex 1 0 0\r\n      vertex 0 1.5 0\r\n"
-      "      vertex 9 9 9\r\n    endloop\r\n  endfacet\r\n"
-      "  outer loop\r\n vertex 1 1 1\r\n vertex 2 2 2\r\n endloop\r\n"
-      "  outer loop\r\n vertex 1 1 1\r\n vertex 2 2 2\r\n vertex 3 3 3\r\n"
-      "endsolid helix_3\r\n"
-      "solid Ring\r\n"
-      "outer loop\r\nvertex 1234567 0.00001234567 -0\r\nvertex 1 2 3\r\nvertex 4 5 6\r\nendloop";
-  EXPECT_EQ(convert_text(stl),
-            "\n0 solid helix_3\n\n"
-            "3 3 0 0 0 1 0 0 0 1.5 0\n"
-            "\n0 solid Ring\n\n"
-            "3 14 1.23457e+06 1.23457e-05 -0 1 2 3 4 5 6\n");
 }
 
 }  // namespace

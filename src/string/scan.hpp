@@ -16,6 +16,16 @@ constexpr char fold_case(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 
 // White space that atoi and atof skip in the "C" locale.
 constexpr bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// The next run of characters that `is_separator` rejects, from `pos` on, with `pos` moved past
+// it; empty when only separators are left.
+template <typename IsSeparator>
+std::string_view next_token(std::string_view s, std::size_t& pos, IsSeparator is_separator) {
+  while (pos < s.size() && is_separator(s[pos])) ++pos;
+  const std::size_t start = pos;
+  while (pos < s.size() && !is_separator(s[pos])) ++pos;
+  return s.substr(start, pos - start);
+}
+
 // Length of the longest prefix of `s` that is a number token; 0 when none is.
 std::size_t number_prefix(std::string_view s);
 // Length of the longest prefix of `s` that is an integer token; 0 when none is.

@@ -43,10 +43,10 @@ TEST(ReadNumberLists, StopsAtTheEndAFailingTokenOrAFullArray) {
       {"1.5d3 2D-1 3", {1500, 0.2, 3}, {}},
       {"1e5.5 2", {}, {}},
       {"1 2 3", {1}, {1}, 1},
-      {"1\f2 3", {}, {}},          // a form feed is no separator
+      {"1\f2 3", {}, {}},  // a form feed is no separator
       {"+4 -0 7", {4, -0.0, 7}, {4, 0, 7}},
       {"1 2\0 3"sv, {1, 2}, {1, 2}},  // a NUL ends the text
-      {"1 2 3", {}, {}, 0},        // no room: nothing stored
+      {"1 2 3", {}, {}, 0},           // no room: nothing stored
   };
   for (const list_row& r : rows) {
     std::array<double, 4> d;
@@ -91,13 +91,13 @@ TEST(ReadNumberLists, DoublesAreCorrectlyRoundedAndSaturate) {
       {"0.0000000000000000000001e-400", 0.0},
       {"1e-400", 0.0},
       {"-1e-400", -0.0},
-      {"2e-324", 0.0},                // below half the smallest subnormal
-      {"3e-324", min_subnormal},      // rounds up to it
+      {"2e-324", 0.0},            // below half the smallest subnormal
+      {"3e-324", min_subnormal},  // rounds up to it
       {"4.9e-324", min_subnormal},
       {"1e-310", 1e-310},
-      {"9007199254740993", 9007199254740992.0},  // a tie, to even
+      {"9007199254740993", 9007199254740992.0},                            // a tie, to even
       {"0.000000000000000000000000000000000000000000000000001e360", inf},  // 1e309
-      {"-0.0001e-321", -0.0},  // 1e-325
+      {"-0.0001e-321", -0.0},                                              // 1e-325
       {"1234567890123456789012345678901234567890", 1.2345678901234568e39},
   };
   for (const row& r : rows) {

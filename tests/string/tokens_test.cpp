@@ -13,14 +13,8 @@ TEST(CleanLine, CutsAtLineEndAndStripsBlanksAndTabs) {
     std::string_view before, after;
   };
   const row rows[] = {
-      {"  \t abc \t \r\n", "abc"},
-      {"", ""},
-      {"\n", ""},
-      {"   ", ""},
-      {"abc\rdef", "abc"},
-      {"\rabc", ""},
-      {"abc\n\r", "abc"},
-      {"a \t b", "a \t b"},
+      {"  \t abc \t \r\n", "abc"}, {"", ""},      {"\n", ""},         {"   ", ""},
+      {"abc\rdef", "abc"},         {"\rabc", ""}, {"abc\n\r", "abc"}, {"a \t b", "a \t b"},
       {"\fabc\v", "\fabc\v"},  // form feed and vertical tab are ordinary characters
       {"ab\0cd"sv, "ab"},      // a NUL ends the line like a line feed
       {" x \0 y"sv, "x"},
@@ -35,9 +29,9 @@ TEST(InString, FindsFirstOccurrenceIgnoringCaseOfAToZOnly) {
     std::ptrdiff_t position;
   };
   const row rows[] = {
-      {"abcABC", "cab", 2},  {"xHeLiX", "helix", 1}, {"aaa", "aa", 0},
-      {"ab", "abc", -1},     {"abc", "", 0},         {"", "", 0},
-      {"", "a", -1},         {"spring", "RING", 2},  {"\xC9t\xC9", "\xE9", -1},
+      {"abcABC", "cab", 2}, {"xHeLiX", "helix", 1}, {"aaa", "aa", 0},
+      {"ab", "abc", -1},    {"abc", "", 0},         {"", "", 0},
+      {"", "a", -1},        {"spring", "RING", 2},  {"\xC9t\xC9", "\xE9", -1},
       {"a@b", "A`B", -1},  // '@' and '`' differ by the case bit but are no letters
       {"abab", "bab", 1},
   };
@@ -51,18 +45,42 @@ TEST(TokenTests, NumberAndIntegerGrammar) {
     bool number, integer;
   };
   const row rows[] = {
-      {"", false, false},      {"+", false, false},     {"-", false, false},
-      {".", false, false},     {"+.", false, false},    {"007", true, true},
-      {"-5", true, true},      {"+5", true, true},      {"+-5", false, false},
-      {" 5", false, false},    {"5 ", false, false},    {"5.", true, false},
-      {".5", true, false},     {"-.5", true, false},    {"1.5", true, false},
-      {"1e5", true, false},    {"1E+05", true, false},  {"5.e1", true, false},
-      {".5e1", true, false},   {"1.5d3", true, false},  {"2D-1", true, false},
-      {"1e", false, false},    {"1e+", false, false},   {"1.5e+", false, false},
-      {"e5", false, false},    {".e5", false, false},   {"1e5.5", false, false},
-      {"1.2.3", false, false}, {"1,5", false, false},   {"1ee5", false, false},
-      {"1e+-5", false, false}, {"0x1A", false, false},  {"inf", false, false},
-      {"nan", false, false},   {"1f", false, false},    {"5\n", false, false},
+      {"", false, false},
+      {"+", false, false},
+      {"-", false, false},
+      {".", false, false},
+      {"+.", false, false},
+      {"007", true, true},
+      {"-5", true, true},
+      {"+5", true, true},
+      {"+-5", false, false},
+      {" 5", false, false},
+      {"5 ", false, false},
+      {"5.", true, false},
+      {".5", true, false},
+      {"-.5", true, false},
+      {"1.5", true, false},
+      {"1e5", true, false},
+      {"1E+05", true, false},
+      {"5.e1", true, false},
+      {".5e1", true, false},
+      {"1.5d3", true, false},
+      {"2D-1", true, false},
+      {"1e", false, false},
+      {"1e+", false, false},
+      {"1.5e+", false, false},
+      {"e5", false, false},
+      {".e5", false, false},
+      {"1e5.5", false, false},
+      {"1.2.3", false, false},
+      {"1,5", false, false},
+      {"1ee5", false, false},
+      {"1e+-5", false, false},
+      {"0x1A", false, false},
+      {"inf", false, false},
+      {"nan", false, false},
+      {"1f", false, false},
+      {"5\n", false, false},
       {"12345678901234567890123456789", true, true},  // no length limit
       {"1\0"sv, false, false},
   };

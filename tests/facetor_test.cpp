@@ -1,0 +1,175 @@
+// The program as users run it: arguments, files, messages and exit statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <filesystem>
+
+#include "process.hpp"
+
+namespace {
+
+const std::string fixtures = FACETOR_FIXTURES;
+const std::string triangle_stl = "vertex 1 2 3\nvertex 4 5 6\nvertex 7 8 9\nendloop\n";
+const std::string triangle_dat = "3 11 1 2 3 4 5 6 7 8 9\n";
+
+bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+TEST(Facetor, ConvertsFilesFromRealExporters) {
+  for (const char* name : {"cube_openscad", "cube_admesh", "cube_assimp", "cube_meshio",
+                           "cube_openscad_binary", "parts"}) {
+    temp_dir dir;
+    process_result run = run_facetor({fixtures + "/" + name + ".stl", dir / "out.dat"});
+    EXPECT_EQ(run.exit_status, 0) << name;
+    EXPECT_EQ(run.out, "") << name;
+    EXPECT_EQ(run.err, "") << name;
+    EXPECT_EQ(read_file(dir / "out.dat"), read_file(fixtures + "/" + name + ".dat")) << name;
+  }
+}
+
+TEST(Facetor, NoArgumentPrintsUsageAndFails) {
+  temp_dir dir;
+  process_result run = run_facetor({}, dir.path);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.out, "usage:  facetor <stlfile> [<ldrawfile>]\n");
+  EXPECT_FALSE(exists(dir / "out.dat"));
+}
+
+TEST(Facetor, OutputDefaultsToOutDatAndExtraArgumentsAreIgnored) {
+  temp_dir dir;
+  write_file(dir / "in.stl", triangle_stl);
+  write_file(dir / "out.dat", "old contents that must go\n");
+  process_result run = run_facetor({"in.stl"}, dir.path);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(read_file(dir / "out.dat"), triangle_dat);
+
+  run = run_facetor({"in.stl", "b.dat", "c.dat"}, dir.path);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(read_file(dir / "b.dat"), triangle_dat);
+  EXPECT_FALSE(exists(dir / "c.dat"));
+}
+
+TEST(Facetor, FailuresReportOnStandardOutputAndLeaveNoOutput) {
+  temp_dir dir;
+  write_file(dir / "in.stl", triangle_stl);
+  std::filesystem::create_directory(dir / "folder.stl");
+  struct row {
+    const char* why;
+    std::vector<std::string> args;
+    std::string message;
+    std::string absent;  // an output that must not exist afterwards
+  };
+  const row rows[] = {
+      {"missing input",
+       {"nope.stl", "a.dat"},
+       "Cannot open STL file nope.stl for reading.\n",
+       "a.dat"},
+      {"input is a folder",
+       {"folder.stl", "b.dat"},
+       "Cannot open STL file folder.stl for reading.\n",
+       "b.dat"},
+      {"output folder missing",
+       {"in.stl", "no/such/dir.dat"},
+       "Cannot open DAT file no/such/dir.dat for writing.\n",
+       "no/such/dir.dat"},
+      {"output is a folder",
+       {"in.stl", "folder.stl"},
+       "Cannot open DAT file folder.stl for writing.\n",
+       ""},
+      {"read error after opening",
+       {"/proc/self/mem", "c.dat"},
+       "Cannot read STL file /proc/self/mem.\n",
+       "c.dat"},
+      {"write error", {"in.stl", "/dev/full"}, "Cannot write DAT file /dev/full.\n", ""},
+  };
+  for (const row& r : rows) {
+    process_result run = run_facetor(r.args, dir.path);
+    EXPECT_EQ(run.exit_status, 1) << r.why;
+    EXPECT_EQ(run.out, r.message) << r.why;
+    if (!r.absent.empty()) {
+      EXPECT_FALSE(exists(dir / r.absent)) << r.why;
+    }
+  }
+  EXPECT_TRUE(exists("/dev/full"));  // a device output is never removed
+}
+
+TEST(Facetor, WriteErrorRemovesTheIncompleteOutput) {
+  // A file size limit makes the write fail midway on a regular file.
+  temp_dir dir;
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += triangle_stl;
+  write_file(dir / "big.stl", big);
+  std::string script =
+      "ulimit -f 8; exec " + std::string(FACETOR_EXE) + " big.stl big.dat > said.txt";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead of killing
+    if (chdir(dir.path.c_str()) != 0) _exit(126);
+    execl("/bin/sh", "sh", "-c", script.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(read_file(dir / "said.txt"), "Cannot write DAT file big.dat.\n");
+  EXPECT_FALSE(exists(dir / "big.dat"));
+}
+
+TEST(Facetor, BrokenBinaryFilesAreNotConverted) {
+  temp_dir dir;
+  std::string binary = read_file(fixtures + "/cube_openscad_binary.stl");
+  write_file(dir / "cut.stl", binary.substr(0, binary.size() - 1));
+  write_file(dir / "old.dat", "an earlier conversion\n");
+  process_result run = run_facetor({"cut.stl", "old.dat"}, dir.path);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, "Cannot read STL file cut.stl.\n");
+  EXPECT_FALSE(exists(dir / "old.dat"));
+}
+
+TEST(Facetor, PipesAreReadAsAscii) {
+  // A pipe has no size, so even binary bytes are read as text: here they hold no vertex line.
+  temp_dir dir;
+  process_result run = run_facetor({"/dev/stdin", "bin.dat"}, dir.path,
+                                   read_file(fixtures + "/cube_openscad_binary.stl"));
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(read_file(dir / "bin.dat"), "");
+  run = run_facetor({"/dev/stdin", "text.dat"}, dir.path, triangle_stl);
+  EXPECT_EQ(read_file(dir / "text.dat"), triangle_dat);
+}
+
+TEST(Facetor, RefusesToConvertAFileIntoItself) {
+  temp_dir dir;
+  write_file(dir / "in.stl", triangle_stl);
+  std::filesystem::create_symlink("in.stl", dir / "link.stl");
+  std::filesystem::create_hard_link(dir / "in.stl", dir / "hard.stl");
+  for (const char* output : {"in.stl", "./in.stl", "link.stl", "hard.stl"}) {
+    process_result run = run_facetor({"in.stl", output}, dir.path);
+    EXPECT_EQ(run.exit_status, 1) << output;
+    EXPECT_EQ(run.out, "Cannot convert STL file in.stl into itself.\n") << output;
+    EXPECT_EQ(read_file(dir / "in.stl"), triangle_stl) << output;
+  }
+}
+
+TEST(Facetor, AcceptsLongFileNames) {
+  temp_dir dir;
+  std::string folder = dir.path;
+  for (int i = 0; i < 4; ++i) {
+    folder += "/" + std::string(200, char('a' + i));
+    std::filesystem::create_directory(folder);
+  }
+  std::string input = folder + "/" + std::string(250, 'i') + ".stl";
+  std::string output = folder + "/" + std::string(250, 'o') + ".dat";
+  write_file(input, triangle_stl);
+  process_result run = run_facetor({input, output});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(read_file(output), triangle_dat);
+
+  run = run_facetor({folder + "/missing.stl"});
+  EXPECT_EQ(run.out, "Cannot open STL file " + folder + "/missing.stl for reading.\n");
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "string.hpp"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Names unlikely to exist anywhere else, set for each test and unset after it.
+const std::string long_name = "FACETOR_TEST_" + std::string(200, 'L');
+const std::pair<std::string, std::string> variables[] = {
+    {"FACETOR_TEST_HOME", "/h/me"},
+    {"FACETOR_TEST_B", "bee"},
+    {"FACETOR_TEST_E", ""},
+    {"FACETOR_TEST_D", "$FACETOR_TEST_HOME"},
+    {"FACETOR_TEST_X.Y", "dot"},
+    {"FACETOR_TEST_B\tz", "tab"},
+    {long_name, "long"},
+};
+
+class EnvvarSubst : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& [name, value] : variables)
+      ASSERT_EQ(setenv(name.c_str(), value.c_str(), 1), 0) << name;
+    unsetenv("FACETOR_TEST_NOPE");
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : variables) unsetenv(name.c_str());
+  }
+};
+
+TEST_F(EnvvarSubst, ReplacesDefinedReferencesAndCopiesTheRest) {
+  struct row {
+    std::string text, result;
+  };
+  const row rows[] = {
+      {"$FACETOR_TEST_HOME/x", "/h/me/x"},
+      {"a$FACETOR_TEST_HOME", "a/h/me"},
+      {"$FACETOR_TEST_HOME:x", "/h/me:x"},
+      {"$FACETOR_TEST_HOME\\x", "/h/me\\x"},
+      {"$FACETOR_TEST_HOME x", "/h/me x"},
+      {"$FACETOR_TEST_NOPE/x", "$FACETOR_TEST_NOPE/x"},
+      {"$", "$"},
+      {"a$", "a$"},
+      {"$/x", "$/x"},
+      {"$ x", "$ x"},
+      {"$$", "$$"},
+      {"", ""},
+      {"$FACETOR_TEST_E/x", "/x"},
+      // The first name is "FACETOR_TEST_HOME$FACETOR_TEST_B", which is not defined.
+      {"$FACETOR_TEST_HOME$FACETOR_TEST_B", "$FACETOR_TEST_HOMEbee"},
+      {"$FACETOR_TEST_D", "$FACETOR_TEST_HOME"},  // a value is not substituted again
+      {"$FACETOR_TEST_X.Y", "dot"},
+      {"$FACETOR_TEST_B\tz", "tab"},
+      {"$FACETOR_TEST_B.x $FACETOR_TEST_B", "$FACETOR_TEST_B.x bee"},
+      {"/$FACETOR_TEST_B/$FACETOR_TEST_B:", "/bee/bee:"},
+      {"$" + long_name + "/x", "long/x"},
+      {"$FACETOR_TEST_B\0x"s, "$FACETOR_TEST_B\0x"s},  // getenv would read only up to the NUL
+      {"\0$FACETOR_TEST_B"s, "\0bee"s},                // a NUL before the '$' does not matter
+      {"$FACETOR_TEST_B\0"s, "$FACETOR_TEST_B\0"s},
+  };
+  for (const row& r : rows) EXPECT_EQ(envvar_subst(r.text), r.result) << '"' << r.text << '"';
+}
+
+}  // namespace
