@@ -1,5 +1,6 @@
 // Line cleaning, keyword search and the number and integer token grammar.
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -87,9 +88,11 @@ std::size_t take_digits(std::string_view s, std::size_t i, std::uint64_t& signif
 // The number token grammar: [+|-] then digits, digits "." [digits] or "." digits, then
 // optionally e, E, d or D, [+|-], digits. The one definition that every reader uses.
 number_walk walk_number(std::string_view s) {
+  // Signs come and go at random in coordinates: they are counted, not branched on.
   number_walk walk;
-  std::size_t i = 0;
-  if (i < s.size() && scan::is_sign(s[i])) walk.negative = s[i++] == '-';
+  char first = s.empty() ? '\0' : s[0];
+  walk.negative = first == '-';
+  std::size_t i = scan::is_sign(first);
   std::size_t integer_end = take_digits(s, i, walk.significand);
   std::size_t integer_digits = integer_end - i;
   std::size_t fraction_digits = 0;
@@ -106,16 +109,15 @@ number_walk walk_number(std::string_view s) {
   walk.exponent = -static_cast<long long>(fraction_digits);
   walk.marker = i;
   if (i < s.size() && scan::is_exponent_marker(s[i])) {
-    std::size_t j = i + 1;
-    bool negative_exponent = j < s.size() && s[j] == '-';
-    if (j < s.size() && scan::is_sign(s[j])) ++j;
+    char sign = i + 1 < s.size() ? s[i + 1] : '\0';
+    std::size_t j = i + 1 + scan::is_sign(sign);
     long long written = 0;
     std::size_t k = j;
     for (; k < s.size() && scan::is_digit(s[k]); ++k)
       if (written < 1'000'000'000) written = written * 10 + (s[k] - '0');  // far beyond doubles
     if (k > j) {
       i = k;
-      walk.exponent += negative_exponent ? -written : written;
+      walk.exponent += sign == '-' ? -written : written;
     }
   }
   walk.length = i;  // equal to `marker` when no exponent was taken
@@ -140,7 +142,9 @@ bool exact_small_value(const number_walk& walk, double& value) {
   double magnitude = walk.exponent < 0
                          ? double(walk.significand) / exact_powers_of_ten[-walk.exponent]
                          : double(walk.significand) * exact_powers_of_ten[walk.exponent];
-  value = walk.negative ? -magnitude : magnitude;
+  // The sign bit set from the flag, with no branch (the magnitude's own sign bit is clear).
+  value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
+                                std::uint64_t{walk.negative} << 63);
   return true;
 }
 
