@@ -1,8 +1,11 @@
 // Fuzz target: the converter's coordinate writer, format_g, against printf("%g").
-// Property: for every double, and every float widened to double as binary STL gives them,
-// format_g writes exactly the text printf("%g") writes, within the 16 bytes it promises to need.
+// Property: for every double (raw bit patterns, the fixed-notation range, decimals next to a
+// rounding tie) and every float widened to double as binary STL gives them, format_g writes
+// exactly the text printf("%g") writes, within the 16 bytes it promises to need.
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -23,15 +26,34 @@ void check(double value) {
                 "format_g writes what printf(\"%g\") writes", expected, written);
 }
 
+// The window's bits again with a binary exponent from 2^-20 to 2^24: the range where "%g"
+// writes fixed notation, which random bit patterns reach only once in sixty.
+double with_small_exponent(std::uint64_t bits) {
+  std::uint64_t exponent = 1023 - 20 + (bits >> 52) % 45;
+  return std::bit_cast<double>((bits & 0x800F'FFFF'FFFF'FFFF) | exponent << 52);
+}
+
+// A decimal of seven significant digits times a power of ten, read as strtod reads it: when
+// the seventh digit is 5 the value sits next to a rounding tie of the six digits "%g" keeps.
+double seven_digits(std::uint64_t bits) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%07llue%d", static_cast<unsigned long long>(bits % 10'000'000),
+                static_cast<int>((bits >> 40) % 40) - 26);
+  return std::strtod(text, nullptr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Every 8-byte window as a double and every 4-byte window as a float: raw bit patterns give
-  // infinities, NaNs and subnormals as well as values at rounding ties.
+  // Every 8-byte window as a double, as a double of the fixed-notation range and as a decimal
+  // near a tie, and every 4-byte window as a float: raw bit patterns give infinities, NaNs and
+  // subnormals as well.
   for (std::size_t i = 0; i + sizeof(double) <= size; i += sizeof(double)) {
-    double value;
-    std::memcpy(&value, data + i, sizeof value);
-    check(value);
+    std::uint64_t bits;
+    std::memcpy(&bits, data + i, sizeof bits);
+    check(std::bit_cast<double>(bits));
+    check(with_small_exponent(bits));
+    check(seven_digits(bits));
   }
   for (std::size_t i = 0; i + sizeof(float) <= size; i += sizeof(float)) {
     float value;
