@@ -97,7 +97,7 @@ void check_wildcard(std::string_view pattern, std::string_view text) {
 // --- Environment ---------------------------------------------------------------------------------
 
 // A few variables for the references to find, including the traps: an empty value, a value
-// holding a reference, and a name with a '$' in it.
+// holding a reference, a value holding a '=', and a name with a '$' in it.
 bool set_environment() {
   setenv("FZ", "/fz/home", 1);
   setenv("B", "bee", 1);
@@ -105,14 +105,17 @@ bool set_environment() {
   setenv("D", "$FZ", 1);
   setenv("A$B", "joined", 1);
   setenv("X.Y", "dotted", 1);
+  setenv("Q", "x=y", 1);
   return true;
 }
 
 constexpr bool ends_name(char c) { return c == ' ' || c == '/' || c == '\\' || c == ':'; }
 
-// The value of the variable `name`; none for a name that no variable can have.
+// The value of the variable `name`; none for a name that no variable can have. getenv would
+// find "A=b" in the entry "A=b=c" of the variable A: its answer only counts for real names.
 const char* variable(std::string_view name) {
-  if (name.empty() || name.find('\0') != std::string_view::npos) return nullptr;
+  if (name.empty() || name.find_first_of(std::string_view("\0=", 2)) != std::string_view::npos)
+    return nullptr;
   return std::getenv(std::string(name).c_str());
 }
 

@@ -79,8 +79,8 @@ bool string_wild_match_ignore_case(std::string_view pattern, std::string_view te
 // --- Environment-variable substitution -------------------------------------------------------
 
 // `text` with each "$NAME" replaced by the value of the environment variable NAME; a name ends
-// at a blank, '/', '\', ':' or the end. Undefined or empty names, and names holding a NUL, are
-// copied unchanged.
+// at a blank, '/', '\', ':' or the end. Undefined or empty names, and names holding a NUL or a
+// '=' (which no variable's name can), are copied unchanged. Time stays linear in the text.
 std::string envvar_subst(std::string_view text);
 
 // --- Number formatting -----------------------------------------------------------------------

@@ -20,6 +20,7 @@ const std::pair<std::string, std::string> variables[] = {
     {"FACETOR_TEST_X.Y", "dot"},
     {"FACETOR_TEST_B\tz", "tab"},
     {long_name, "long"},
+    {"FACETOR_TEST_EQ", "x=y"},
 };
 
 class EnvvarSubst : public testing::Test {
@@ -63,8 +64,19 @@ TEST_F(EnvvarSubst, ReplacesDefinedReferencesAndCopiesTheRest) {
       {"$FACETOR_TEST_B\0x"s, "$FACETOR_TEST_B\0x"s},  // getenv would read only up to the NUL
       {"\0$FACETOR_TEST_B"s, "\0bee"s},                // a NUL before the '$' does not matter
       {"$FACETOR_TEST_B\0"s, "$FACETOR_TEST_B\0"s},
+      // No name holds a '=': getenv would find "FACETOR_TEST_EQ=x" in FACETOR_TEST_EQ's entry.
+      {"$FACETOR_TEST_EQ=x", "$FACETOR_TEST_EQ=x"},
+      {"$FACETOR_TEST_EQ", "x=y"},
   };
   for (const row& r : rows) EXPECT_EQ(envvar_subst(r.text), r.result) << '"' << r.text << '"';
+}
+
+// A word of many '$' holds a name per '$', each running to the word's end; only the last one
+// here is defined.
+TEST_F(EnvvarSubst, FindsTheLastReferenceOfALongWord) {
+  const std::string dollars(100'000, '$');
+  EXPECT_EQ(envvar_subst(dollars + "FACETOR_TEST_B/" + dollars),
+            dollars.substr(1) + "bee/" + dollars);
 }
 
 }  // namespace
