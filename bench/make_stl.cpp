@@ -1,5 +1,5 @@
 // Writes a large, deterministic STL file for the benchmark.
-// Usage: make_stl [--crlf] [--solids N] FACETS OUTPUT
+// Usage: make_stl [--crlf | --binary] [--solids N] FACETS OUTPUT
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +9,7 @@
 namespace {
 
 int usage() {
-  std::fputs("usage:  make_stl [--crlf] [--solids N] FACETS OUTPUT\n", stderr);
+  std::fputs("usage:  make_stl [--crlf | --binary] [--solids N] FACETS OUTPUT\n", stderr);
   return 2;
 }
 
@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
   for (; i < argc && argv[i][0] == '-'; ++i) {
     if (std::strcmp(argv[i], "--crlf") == 0) {
       encoding = stl_encoding::ascii_crlf;
+    } else if (std::strcmp(argv[i], "--binary") == 0) {
+      encoding = stl_encoding::binary;
     } else if (std::strcmp(argv[i], "--solids") == 0 && i + 1 < argc) {
       solids = std::atoi(argv[++i]);
     } else {

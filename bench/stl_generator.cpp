@@ -1,7 +1,9 @@
 #include "stl_generator.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -74,6 +76,28 @@ void write_ascii(std::FILE* out, long facets, int solids, const char* eol, rando
   }
 }
 
+void put_le32(std::FILE* out, std::uint32_t value) {
+  unsigned char bytes[4] = {
+      static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+      static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  std::fwrite(bytes, 1, sizeof bytes, out);
+}
+
+void write_binary(std::FILE* out, long facets, random_bits& random) {
+  char header[80];
+  std::memset(header, ' ', sizeof header);
+  std::memcpy(header, "solid generated", 15);
+  std::fwrite(header, 1, sizeof header, out);
+  put_le32(out, static_cast<std::uint32_t>(facets));
+  for (long i = 0; i < facets; ++i) {
+    facet f = make_facet(random);
+    for (float c : f.normal) put_le32(out, std::bit_cast<std::uint32_t>(c));
+    for (const auto& v : f.vertices)
+      for (float c : v) put_le32(out, std::bit_cast<std::uint32_t>(c));
+    std::fwrite("\0\0", 1, 2, out);  // the attribute word
+  }
+}
+
 }  // namespace
 
 void write_stl(std::FILE* out, stl_encoding encoding, long facets, int solids) {
@@ -84,6 +108,9 @@ void write_stl(std::FILE* out, stl_encoding encoding, long facets, int solids) {
       break;
     case stl_encoding::ascii_crlf:
       write_ascii(out, facets, solids, "\r\n", random);
+      break;
+    case stl_encoding::binary:
+      write_binary(out, facets, random);
       break;
   }
 }

@@ -4,10 +4,11 @@
 
 #include <cstdio>
 
-// The encodings the generator writes. Another (binary) is one more value and one more writer.
-enum class stl_encoding { ascii_lf, ascii_crlf };
+// The encodings the generator writes.
+enum class stl_encoding { ascii_lf, ascii_crlf, binary };
 
 // Writes `facets` facets in `solids` solids (at least 1) to `out`. The ASCII layout is the one
 // CAD exporters write: two-space indentation, "%e" numbers, one "solid"/"endsolid" pair per
-// part.
+// part. The binary form holds the same facets after a header that starts with "solid", as
+// several exporters write it.
 void write_stl(std::FILE* out, stl_encoding encoding, long facets, int solids);

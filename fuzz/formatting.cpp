@@ -165,8 +165,10 @@ void check_comma_dprint(double value) {
   std::string digits;
   fuzz::require(well_grouped(text, digits), "comma_dprint groups by three", {}, text);
   fuzz::require((text.front() == '-') == (value < 0), "comma_dprint keeps the sign", {}, text);
-  double spelled = std::strtod(digits.c_str(), nullptr);
-  fuzz::require(std::fabs(spelled - magnitude) <= magnitude * 1e-12,
+  // Read in long double: near the largest double the rounded groups may spell a number just
+  // above it, which a double would read as infinity.
+  long double spelled = std::strtold(digits.c_str(), nullptr);
+  fuzz::require(std::fabs(spelled - magnitude) <= magnitude * 1e-12L,
                 "comma_dprint's digits spell the value", {}, text);
 }
 
