@@ -88,21 +88,16 @@ void check_stream_readers(std::string_view text, std::size_t chunk) {
   for (const std::string& line : lines)
     if (!comment(line)) uncommented.push_back(line.substr(0, line.find(';')));
 
-  for (bool trickle : {false, true}) {
+  // Each reader over the whole text at once and over the text in small reads.
+  auto check = [&](auto reader, const std::vector<std::string>& expected, std::string_view what) {
     std::istringstream whole{std::string(text)};
+    require_same(expected, read_all(whole, reader), what);
     trickle_buffer buffer(text, chunk);
     std::istream trickled(&buffer);
-    std::istream& in = trickle ? trickled : static_cast<std::istream&>(whole);
-    require_same(lines, read_all(in, get_line), "get_line returns each line without its LF");
-  }
-  for (bool trickle : {false, true}) {
-    std::istringstream whole{std::string(text)};
-    trickle_buffer buffer(text, chunk);
-    std::istream trickled(&buffer);
-    std::istream& in = trickle ? trickled : static_cast<std::istream&>(whole);
-    require_same(uncommented, read_all(in, get_line_cf),
-                 "get_line_cf passes over comments and cuts at ';'");
-  }
+    require_same(expected, read_all(trickled, reader), what);
+  };
+  check(get_line, lines, "get_line returns each line without its LF");
+  check(get_line_cf, uncommented, "get_line_cf passes over comments and cuts at ';'");
 }
 
 // A read error ends the reading: the lines completed before it come back, a line it cuts off
