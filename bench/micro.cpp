@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "convert.hpp"
-#include "format_g.hpp"
+#include "facetor/convert.hpp"
+#include "core/format_g.hpp"
 #include "stl_generator.hpp"
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+using namespace facetor;
 
 namespace {
 

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "convert.hpp"
+#include "facetor/convert.hpp"
+
+using namespace facetor;
 
 namespace {
 

@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.hpp"
+#include "program/command_line.hpp"
 #include "fuzz_support.hpp"
 #include "reference_numbers.hpp"
+
+using namespace facetor;
 
 namespace {
 

@@ -12,9 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "convert.hpp"
+#include "facetor/convert.hpp"
 #include "fuzz_support.hpp"
 #include "reference_numbers.hpp"
+
+using namespace facetor;
 
 namespace {
 

@@ -10,8 +10,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "format_g.hpp"
+#include "core/format_g.hpp"
 #include "fuzz_support.hpp"
+
+using namespace facetor;
 
 namespace {
 

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+using namespace facetor;
 
 namespace {
 

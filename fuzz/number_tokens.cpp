@@ -14,7 +14,9 @@
 
 #include "fuzz_support.hpp"
 #include "reference_numbers.hpp"
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+using namespace facetor;
 
 namespace {
 

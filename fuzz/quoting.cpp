@@ -9,7 +9,9 @@
 #include <string_view>
 
 #include "fuzz_support.hpp"
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+using namespace facetor;
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+namespace facetor {
 
 namespace {
 
@@ -63,3 +65,5 @@ std::string envvar_subst(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace facetor

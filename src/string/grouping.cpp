@@ -3,7 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+namespace facetor {
 
 namespace {
 
@@ -70,3 +72,5 @@ std::string comma_dprint(double value) {
   if (value < 0.0) text.insert(0, 1, '-');
   return text;
 }
+
+}  // namespace facetor

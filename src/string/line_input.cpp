@@ -3,7 +3,9 @@
 #include <istream>
 #include <iterator>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+namespace facetor {
 
 namespace {
 
@@ -40,3 +42,5 @@ bool mem_get_line_cf(std::string_view text, std::size_t& pos, std::string& line)
   pos = at;
   return !is_comment(line);
 }
+
+}  // namespace facetor

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <string>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+namespace facetor {
 
 namespace {
 
@@ -77,3 +79,5 @@ std::string exp_str(int width, int precision, double value) {
   }
   return out;
 }
+
+}  // namespace facetor

@@ -1,8 +1,10 @@
 // Reading lists of numbers and integers out of a text.
 #include <utility>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
 #include "string/scan.hpp"
+
+namespace facetor {
 
 namespace {
 
@@ -43,3 +45,5 @@ std::size_t string_read_integers(std::string_view text, std::span<int> values) {
     return std::pair(length, length == 0 ? 0 : scan::integer_value(s.substr(0, length)));
   });
 }
+
+}  // namespace facetor

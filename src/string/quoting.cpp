@@ -1,5 +1,7 @@
 // Taking enclosing quotes off a text and putting double quotes around one.
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+namespace facetor {
 
 void clean_quotes(std::string& s) {
   if (s.empty() || (s.front() != '"' && s.front() != '\'')) return;
@@ -13,3 +15,5 @@ void double_quote_if_has_spaces(std::string& s) {
   s.insert(s.begin(), '"');
   s.push_back('"');
 }
+
+}  // namespace facetor

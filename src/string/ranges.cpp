@@ -1,8 +1,10 @@
 // Expanding lists of values and ranges such as "1-5,8" into arrays.
 #include <limits>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
 #include "string/scan.hpp"
+
+namespace facetor {
 
 namespace {
 
@@ -100,3 +102,5 @@ bool get_pos_range(std::string_view text, int& first, int& second) {
   second = scan::integer_value(end);
   return true;
 }
+
+}  // namespace facetor

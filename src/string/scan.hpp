@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace facetor {
+
 namespace scan {
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -45,3 +47,5 @@ number_read read_number(std::string_view s);
 int integer_value(std::string_view integer_token);
 
 }  // namespace scan
+
+}  // namespace facetor

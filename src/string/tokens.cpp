@@ -9,8 +9,10 @@
 #include <limits>
 #include <string>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
 #include "string/scan.hpp"
+
+namespace facetor {
 
 namespace {
 
@@ -230,3 +232,5 @@ std::ptrdiff_t in_string(std::string_view text, std::string_view word) {
 bool is_a_number(std::string_view s) { return !s.empty() && scan::number_prefix(s) == s.size(); }
 
 bool is_an_integer(std::string_view s) { return rest_pmdigits(s); }
+
+}  // namespace facetor

@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <string>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+namespace facetor {
 
 namespace {
 
@@ -58,3 +60,5 @@ void pr_short_usage(std::string_view program_name, std::string_view option_text)
   const std::string text = short_usage(program_name, option_text);
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
+
+}  // namespace facetor

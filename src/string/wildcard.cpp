@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
 #include "string/scan.hpp"
+
+namespace facetor {
 
 // The definition is recursive: a '*' that is not the pattern's last character tries the rest
 // of the pattern against every non-empty tail of the text. Followed literally that takes time
@@ -37,3 +39,5 @@ bool string_wild_match_ignore_case(std::string_view pattern, std::string_view te
   }
   return matches[0] != 0;
 }
+
+}  // namespace facetor

@@ -4,7 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+using namespace facetor;
 
 namespace {
 

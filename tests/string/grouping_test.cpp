@@ -8,7 +8,9 @@
 #include <random>
 #include <string>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+using namespace facetor;
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+using namespace facetor;
 
 namespace {
 

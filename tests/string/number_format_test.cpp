@@ -7,7 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+using namespace facetor;
 
 namespace {
 

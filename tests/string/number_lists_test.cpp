@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+using namespace facetor;
 
 namespace {
 

@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+using namespace facetor;
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+using namespace facetor;
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+using namespace facetor;
 
 namespace {
 

@@ -3,8 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "convert.hpp"
-#include "ldraw_writer.hpp"
+#include "facetor/convert.hpp"
+#include "core/ldraw_writer.hpp"
+
+namespace facetor {
 
 namespace {
 
@@ -64,3 +66,5 @@ convert_status convert_binary(byte_source& in, std::uint64_t facets, byte_sink& 
   }
   return writer.finish() ? convert_status::ok : convert_status::write_failed;
 }
+
+}  // namespace facetor

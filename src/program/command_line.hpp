@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "convert.hpp"
+#include "facetor/convert.hpp"
+
+namespace facetor {
 
 inline constexpr std::string_view program_name = "facetor";
 
@@ -30,3 +32,5 @@ command_line read_command_line(std::span<char* const> args);
 std::string usage();
 // The help that --help prints after the usage, one line per option.
 std::string_view option_help();
+
+}  // namespace facetor

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "process.hpp"
+#include "program/process.hpp"
 
 namespace {
 

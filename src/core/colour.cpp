@@ -1,6 +1,8 @@
 // The colour rule: a solid's name picks the LDraw colour of its triangles.
-#include "convert.hpp"
-#include "string.hpp"
+#include "facetor/convert.hpp"
+#include "facetor/string.hpp"
+
+namespace facetor {
 
 namespace {
 
@@ -28,3 +30,5 @@ int solid_colour(std::string_view name, int colour_in_force) {
   if (in_string(name, "barrel") >= 0) return barrel_colour;
   return colour_in_force;
 }
+
+}  // namespace facetor

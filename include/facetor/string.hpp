@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace facetor {
+
 // --- Line cleaning and token tests ---------------------------------------------------------
 
 // The part of `line` before its first NUL, LF or CR, without blanks and tabs at either end.
@@ -107,3 +109,5 @@ std::string comma_dprint(double value);
 std::string short_usage(std::string_view program_name, std::string_view option_text);
 // Prints short_usage() on standard output.
 void pr_short_usage(std::string_view program_name, std::string_view option_text);
+
+}  // namespace facetor

@@ -10,9 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "command_line.hpp"
-#include "convert.hpp"
+#include "program/command_line.hpp"
+#include "facetor/convert.hpp"
 
+namespace facetor {
 namespace {
 
 enum exit_status { exit_ok = 0, exit_failed = 1, exit_usage = 2 };
@@ -130,12 +131,14 @@ exit_status facetor(const command_line& command) {
 }
 
 }  // namespace
+}  // namespace facetor
 
 int main(int argc, char** argv) {
+  using namespace facetor;
   command_line command = read_command_line(std::span(argv, argc).subspan(argc > 0 ? 1 : 0));
   switch (command.asks) {
     case request::convert:
-      return facetor(command);
+      return facetor::facetor(command);
     case request::no_file:
       std::fputs("usage:  facetor <stlfile> [<ldrawfile>]\n", stdout);
       return exit_usage;

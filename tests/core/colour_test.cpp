@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "convert.hpp"
+#include "facetor/convert.hpp"
+
+using namespace facetor;
 
 namespace {
 

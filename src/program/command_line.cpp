@@ -1,8 +1,10 @@
-#include "command_line.hpp"
+#include "program/command_line.hpp"
 
 #include <cmath>
 
-#include "string.hpp"
+#include "facetor/string.hpp"
+
+namespace facetor {
 
 namespace {
 
@@ -82,3 +84,5 @@ command_line read_command_line(std::span<char* const> args) {
   if (next + 1 < args.size()) line.dat_name = args[next + 1];
   return line;
 }
+
+}  // namespace facetor

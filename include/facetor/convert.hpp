@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace facetor {
+
 // --- Colour rule -----------------------------------------------------------------------------
 
 // The colour in force after a solid line naming `name` (cleaned, not empty), given the colour
@@ -114,3 +116,5 @@ convert_status convert_memory(std::string_view stl, std::string& ldraw, convert_
                               const convert_options& options = {});
 // convert_memory's output alone; empty for an input that is not STL.
 std::string convert_text(std::string_view stl, const convert_options& options = {});
+
+}  // namespace facetor

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "convert.hpp"
+#include "facetor/convert.hpp"
+
+namespace facetor {
 
 namespace {
 
@@ -86,3 +88,5 @@ std::string convert_text(std::string_view stl, const convert_options& options) {
   if (convert_memory(stl, ldraw, stats, options) != convert_status::ok) ldraw.clear();
   return ldraw;
 }
+
+}  // namespace facetor

@@ -1,10 +1,12 @@
-#include "ldraw_writer.hpp"
+#include "core/ldraw_writer.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
-#include "format_g.hpp"
+#include "core/format_g.hpp"
+
+namespace facetor {
 
 ldraw_writer::ldraw_writer(byte_sink& sink, const convert_options& options)
     : sink_(sink),
@@ -68,3 +70,5 @@ bool ldraw_writer::finish() {
   flush();
   return !failed_;
 }
+
+}  // namespace facetor

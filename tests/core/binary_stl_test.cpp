@@ -9,7 +9,9 @@
 #include <limits>
 #include <vector>
 
-#include "convert.hpp"
+#include "facetor/convert.hpp"
+
+using namespace facetor;
 
 namespace {
 

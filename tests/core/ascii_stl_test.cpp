@@ -3,7 +3,9 @@
 
 #include <string>
 
-#include "convert.hpp"
+#include "facetor/convert.hpp"
+
+using namespace facetor;
 
 namespace {
 

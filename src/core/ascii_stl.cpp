@@ -3,9 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "convert.hpp"
-#include "ldraw_writer.hpp"
-#include "string.hpp"
+#include "facetor/convert.hpp"
+#include "core/ldraw_writer.hpp"
+#include "facetor/string.hpp"
+
+namespace facetor {
 
 namespace {
 
@@ -146,3 +148,5 @@ convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& sta
   drop_group(state, stats);  // a group still pending at the end is not written
   return writer.finish() ? convert_status::ok : convert_status::write_failed;
 }
+
+}  // namespace facetor

@@ -1,7 +1,7 @@
 // format_g against the C library's printf("%g"), the definition it must match, over tens of
 // millions of doubles in an optimised build (FACETOR_FORMAT_G_SAMPLES sets the count; the
 // environment variable of the same name overrides it).
-#include "format_g.hpp"
+#include "core/format_g.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 #include <memory>
 #include <random>
 #include <string>
+
+using namespace facetor;
 
 namespace {
 

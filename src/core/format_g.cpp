@@ -1,8 +1,10 @@
-#include "format_g.hpp"
+#include "core/format_g.hpp"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+namespace facetor {
 
 namespace {
 
@@ -161,3 +163,5 @@ std::to_chars_result format_g(char* first, char* last, double value) {
   return {out, std::errc{}};
 #endif
 }
+
+}  // namespace facetor

@@ -4,7 +4,9 @@
 #include <memory>
 #include <string_view>
 
-#include "convert.hpp"
+#include "facetor/convert.hpp"
+
+namespace facetor {
 
 struct vertex {
   double x, y, z;
@@ -40,3 +42,5 @@ class ldraw_writer {
   std::size_t used_ = 0;
   bool failed_ = false;
 };
+
+}  // namespace facetor
