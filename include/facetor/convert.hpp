@@ -2,6 +2,7 @@
 // nothing; it reads from a byte_source, writes to a byte_sink and answers with a status.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,13 +41,16 @@ std::ptrdiff_t read_fully(byte_source& in, std::span<char> into);
 
 // --- ASCII STL lines -------------------------------------------------------------------------
 
+// A point of the mesh: x, y, z, as read from either kind of STL.
+using vertex = std::array<double, 3>;
+
 enum class stl_line_kind { other, solid, endsolid, vertex };
 
 // What one line of ASCII STL is to the converter.
 struct stl_line {
   stl_line_kind kind = stl_line_kind::other;
   std::string_view name;  // a solid line's cleaned name: a view into the line given
-  double xyz[3] = {};     // a vertex line's coordinates
+  vertex xyz = {};        // a vertex line's coordinates
 };
 
 // Classifies one line of ASCII STL (without its LF) by its first word, A-Z folded: "solid",
@@ -111,7 +115,11 @@ convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& sta
 convert_status convert_binary(byte_source& in, std::uint64_t facets, byte_sink& out,
                               convert_stats& stats, const convert_options& options = {});
 
-// Converts an STL file held in memory, of either kind, on the same code path as a file.
+// --- Conversion in memory --------------------------------------------------------------------
+// A convenience for programs that hold the whole STL file already (and for the tests): the
+// same code path as a file, with the text's size standing for the file's.
+
+// Converts an STL file held in memory, of either kind, appending the LDraw lines to `ldraw`.
 convert_status convert_memory(std::string_view stl, std::string& ldraw, convert_stats& stats,
                               const convert_options& options = {});
 // convert_memory's output alone; empty for an input that is not STL.

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "facetor/convert.hpp"
 #include "core/ldraw_writer.hpp"
+#include "facetor/convert.hpp"
 #include "facetor/string.hpp"
 
 namespace facetor {
@@ -27,21 +27,34 @@ bool starts_with_keyword(std::string_view line, std::string_view keyword) {
   return true;
 }
 
+// The three words that carry data, lower case.
+constexpr std::string_view solid_keyword = "solid";
+constexpr std::string_view endsolid_keyword = "endsolid";
+constexpr std::string_view vertex_keyword = "vertex";
+
 // The keyword that `line` starts with, if any; its first letter leaves one candidate.
 stl_line_kind leading_keyword(std::string_view line) {
   switch (line.empty() ? '\0' : line[0]) {
     case 'v':
     case 'V':
-      return starts_with_keyword(line, "vertex") ? stl_line_kind::vertex : stl_line_kind::other;
+      return starts_with_keyword(line, vertex_keyword) ? stl_line_kind::vertex
+                                                       : stl_line_kind::other;
     case 's':
     case 'S':
-      return starts_with_keyword(line, "solid") ? stl_line_kind::solid : stl_line_kind::other;
+      return starts_with_keyword(line, solid_keyword) ? stl_line_kind::solid : stl_line_kind::other;
     case 'e':
     case 'E':
-      return starts_with_keyword(line, "endsolid") ? stl_line_kind::endsolid : stl_line_kind::other;
+      return starts_with_keyword(line, endsolid_keyword) ? stl_line_kind::endsolid
+                                                         : stl_line_kind::other;
     default:
       return stl_line_kind::other;
   }
+}
+
+// What follows `keyword` and its separator in a cleaned line that starts with both; empty when
+// cleaning left the keyword alone.
+std::string_view after_keyword(std::string_view text, std::string_view keyword) {
+  return text.size() > keyword.size() ? text.substr(keyword.size() + 1) : std::string_view{};
 }
 
 // The state that passes from line to line.
@@ -72,7 +85,7 @@ void handle_line(std::string_view raw, ascii_state& state, ldraw_writer& out,
       state.pending = 0;
       return;
     case stl_line_kind::vertex:
-      if (state.pending < 3) state.first[state.pending] = {line.xyz[0], line.xyz[1], line.xyz[2]};
+      if (state.pending < 3) state.first[state.pending] = line.xyz;
       ++state.pending;
       return;
     case stl_line_kind::other:
@@ -106,13 +119,14 @@ stl_line classify_stl_line(std::string_view raw) {
   std::string_view text = clean_line(raw);
   switch (kind) {
     case stl_line_kind::solid:
-      if (text.size() > 5) line = {stl_line_kind::solid, clean_line(text.substr(6))};
+      if (std::string_view rest = after_keyword(text, solid_keyword); !rest.empty())
+        line = {stl_line_kind::solid, clean_line(rest)};
       break;
     case stl_line_kind::endsolid:
-      if (text.size() > 8) line.kind = stl_line_kind::endsolid;
+      if (!after_keyword(text, endsolid_keyword).empty()) line.kind = stl_line_kind::endsolid;
       break;
     case stl_line_kind::vertex:
-      if (text.size() > 6 && string_read_doubles(text.substr(7), line.xyz) == 3)
+      if (string_read_doubles(after_keyword(text, vertex_keyword), line.xyz) == 3)
         line.kind = stl_line_kind::vertex;
       break;
     case stl_line_kind::other:

@@ -1,4 +1,5 @@
-// Binary STL reading: fixed 50-byte records, nothing to parse.
+// Binary STL: the rules that tell a binary file from its size and first bytes, and the reading
+// of its fixed 50-byte records, which need no parsing.
 #include <bit>
 #include <cstring>
 #include <vector>

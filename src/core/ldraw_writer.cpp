@@ -37,11 +37,11 @@ void ldraw_writer::solid_header(std::string_view name) {
 
 vertex ldraw_writer::moved(const vertex& v) const {
   double s = options_.scale;
-  vertex scaled{v.x * s, v.y * s, v.z * s};
+  vertex scaled{v[0] * s, v[1] * s, v[2] * s};
   if (!options_.z_up) return scaled;
   // 0.0 - z rather than -z, as a rotation matrix product gives it: a vertex on the ground
   // plane gets y "0", not "-0".
-  return {scaled.x, 0.0 - scaled.z, scaled.y};
+  return {scaled[0], 0.0 - scaled[2], scaled[1]};
 }
 
 void ldraw_writer::triangle(int colour, vertex a, vertex b, vertex c) {
@@ -57,7 +57,7 @@ void ldraw_writer::triangle(int colour, vertex a, vertex b, vertex c) {
   *out++ = ' ';
   out = std::to_chars(out, end, colour).ptr;
   for (const vertex* v : {&a, &b, &c}) {
-    for (double coordinate : {v->x, v->y, v->z}) {
+    for (double coordinate : *v) {
       *out++ = ' ';
       out = format_g(out, end, coordinate).ptr;
     }

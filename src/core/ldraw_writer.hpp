@@ -8,10 +8,6 @@
 
 namespace facetor {
 
-struct vertex {
-  double x, y, z;
-};
-
 // Collects output in one large buffer and hands it to the sink in large writes. After a
 // failed write it drops everything; finish() reports the failure.
 class ldraw_writer {

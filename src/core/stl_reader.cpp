@@ -1,4 +1,5 @@
-// Choosing the reader: binary or ASCII STL, for files and for texts in memory.
+// Choosing the reader, binary or ASCII STL, by the rules in binary_stl.cpp; files and texts in
+// memory take the same path.
 #include <algorithm>
 #include <cstring>
 

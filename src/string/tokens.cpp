@@ -16,57 +16,6 @@ namespace facetor {
 
 namespace {
 
-// True when `s` is one or more digits and nothing else.
-bool rest_digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (!scan::is_digit(c)) return false;
-  return true;
-}
-
-// True when `s` is an optional sign followed by what rest_digits accepts.
-bool rest_pmdigits(std::string_view s) {
-  if (!s.empty() && scan::is_sign(s.front())) s.remove_prefix(1);
-  return rest_digits(s);
-}
-
-std::size_t digits_prefix(std::string_view s, std::size_t from) {
-  std::size_t i = from;
-  while (i < s.size() && scan::is_digit(s[i])) ++i;
-  return i - from;
-}
-
-// Decimal magnitude of a nonzero mantissa: the count of its integer digits from the first
-// nonzero one ("12.5" gives 2), or minus the count of zeros after the point ("0.0123" gives -1).
-long long mantissa_magnitude(std::string_view mantissa) {
-  std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-  std::size_t first = mantissa.find_first_not_of("0.");
-  if (first == std::string_view::npos) return 0;
-  if (first < point) return static_cast<long long>(point - first);
-  return -static_cast<long long>(first - point - 1);
-}
-
-// What std::from_chars leaves unset: a value outside the double range. Decides between
-// overflow and underflow from the token's decimal magnitude, as strtod does.
-double out_of_range_value(std::string_view token, bool negative) {
-  std::size_t marker = 0;
-  while (marker < token.size() && !scan::is_exponent_marker(token[marker])) ++marker;
-  long long exponent = 0;
-  if (marker < token.size()) {
-    std::string_view digits = token.substr(marker + 1);
-    bool exponent_negative = !digits.empty() && digits.front() == '-';
-    if (!digits.empty() && scan::is_sign(digits.front())) digits.remove_prefix(1);
-    for (char c : digits) {
-      exponent = exponent * 10 + (c - '0');
-      if (exponent > 1'000'000'000) break;  // far beyond any double; stop before overflowing
-    }
-    if (exponent_negative) exponent = -exponent;
-  }
-  bool overflow = mantissa_magnitude(token.substr(0, marker)) + exponent > 0;
-  double magnitude = overflow ? std::numeric_limits<double>::infinity() : 0.0;
-  return negative ? -magnitude : magnitude;
-}
-
 // What one walk over the number token grammar found at the start of a text.
 struct number_walk {
   std::size_t length = 0;         // of the number token; 0 when there is none
@@ -126,6 +75,22 @@ number_walk walk_number(std::string_view s) {
   return walk;
 }
 
+// What std::from_chars leaves unset: a value outside the double range. Decides between
+// overflow and underflow from the token's decimal magnitude, as strtod does: the count of the
+// mantissa's digits from its first nonzero one, plus the exponent the walk found.
+double out_of_range_value(std::string_view token, const number_walk& walk) {
+  std::string_view mantissa = token.substr(0, walk.marker);
+  std::size_t first = mantissa.find_first_of("123456789");
+  long long significant = 0;
+  if (first != std::string_view::npos) {
+    std::string_view digits = mantissa.substr(first);
+    significant = static_cast<long long>(digits.size() - (digits.find('.') != digits.npos));
+  }
+  bool overflow = significant + walk.exponent > 0;
+  double magnitude = overflow ? std::numeric_limits<double>::infinity() : 0.0;
+  return walk.negative ? -magnitude : magnitude;
+}
+
 // Powers of ten that are exact doubles.
 constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -166,7 +131,7 @@ double token_value(std::string_view token, const number_walk& walk) {
   double value = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   (void)end;
-  if (error == std::errc::result_out_of_range) return out_of_range_value(digits, walk.negative);
+  if (error == std::errc::result_out_of_range) return out_of_range_value(token, walk);
   return walk.negative ? -value : value;
 }
 
@@ -188,9 +153,10 @@ double number_value(std::string_view token) {
 }
 
 std::size_t integer_prefix(std::string_view s) {
-  std::size_t i = !s.empty() && is_sign(s[0]) ? 1 : 0;
-  std::size_t digits = digits_prefix(s, i);
-  return digits == 0 ? 0 : i + digits;
+  std::size_t sign = !s.empty() && is_sign(s[0]) ? 1 : 0;
+  std::size_t end = sign;
+  while (end < s.size() && is_digit(s[end])) ++end;
+  return end == sign ? 0 : end;
 }
 
 int integer_value(std::string_view token) {
@@ -231,6 +197,6 @@ std::ptrdiff_t in_string(std::string_view text, std::string_view word) {
 
 bool is_a_number(std::string_view s) { return !s.empty() && scan::number_prefix(s) == s.size(); }
 
-bool is_an_integer(std::string_view s) { return rest_pmdigits(s); }
+bool is_an_integer(std::string_view s) { return !s.empty() && scan::integer_prefix(s) == s.size(); }
 
 }  // namespace facetor
