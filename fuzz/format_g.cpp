@@ -1,12 +1,15 @@
 // Fuzz target: the converter's coordinate writer, format_g, against printf("%g").
 // Property: for every double (raw bit patterns, the fixed-notation range, decimals next to a
 // rounding tie) and every float widened to double as binary STL gives them, format_g writes
-// exactly the text printf("%g") writes, within the 16 bytes it promises to need.
+// exactly the text printf("%g") writes: in 17 bytes of room, where the hand-written fast path
+// runs, and in the room the text needs, where the general formatter runs; a byte less is
+// refused.
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -17,15 +20,33 @@ using namespace facetor;
 
 namespace {
 
+// format_g's text for `value` in `room` bytes, or "(no room)".
+std::string_view formatted(std::span<char> room, double value) {
+  auto [end, error] = format_g(room.data(), room.data() + room.size(), value);
+  return error == std::errc() ? std::string_view(room.data(), std::size_t(end - room.data()))
+                              : "(no room)";
+}
+
 void check(double value) {
   char expected[32];
   int length = std::snprintf(expected, sizeof expected, "%g", value);
-  char actual[16];
-  auto [end, error] = format_g(actual, actual + sizeof actual, value);
-  std::string_view written =
-      error == std::errc() ? std::string_view(actual, std::size_t(end - actual)) : "(no room)";
-  fuzz::require(written == std::string_view(expected, std::size_t(length)),
-                "format_g writes what printf(\"%g\") writes", expected, written);
+  std::string_view printed(expected, std::size_t(length));
+  // 17 bytes: the least room the hand-written fast path takes, so that the sanitizer sees any
+  // store past it.
+  char roomy[17];
+  fuzz::require(formatted(roomy, value) == printed, "format_g writes what printf(\"%g\") writes",
+                expected, formatted(roomy, value));
+  // Exactly the room the text needs, which the general formatter serves; a byte less is refused.
+  // The byte after the room must stay as it was.
+  char tight[17];
+  std::memset(tight, '#', sizeof tight);
+  std::span<char> room(tight, printed.size());
+  fuzz::require(formatted(room, value) == printed && tight[printed.size()] == '#',
+                "format_g in the room the text needs writes the text and no more", expected,
+                std::string_view(tight, sizeof tight));
+  fuzz::require(formatted(room.first(room.size() - 1), value) == "(no room)",
+                "format_g refuses a room one byte short", expected,
+                formatted(room.first(room.size() - 1), value));
 }
 
 // The window's bits again with a binary exponent from 2^-20 to 2^24: the range where "%g"

@@ -1,13 +1,15 @@
 // Fuzz target: number formatting, digit grouping and the usage line.
-// Properties: decimal_string and exp_str give what the C library's formatting and the
-// hand-written rules give; exp_str always ends with a two-digit exponent; comma_print with its
-// commas taken out reads back as its int; comma_dprint groups the exact integer part and cuts
-// the fraction from its "%g" text (beyond 2^53, groups of three that spell the value);
-// short_usage agrees with a reference that wraps its items at 78 columns.
+// Properties: decimal_string and exp_str give what the C library's formatting gives (below
+// one, decimal_string's half-up rounding may differ from it only next to a tie); exp_str always
+// ends with a two-digit exponent; comma_print with its commas taken out reads back as its int;
+// comma_dprint groups the exact integer part and cuts the fraction from its "%g" text (beyond 2^53,
+// groups of three that spell the value); short_usage agrees with a reference that wraps its items
+// at 78 columns.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -36,28 +38,42 @@ std::string printf_text(const char* format, int width, int precision, double val
 
 // --- Number formatting ---------------------------------------------------------------------------
 
-// A negative decimal count counts as none; infinities and NaN go to the C library.
-std::string reference_decimal(double value, int decimals, bool sign_column) {
-  decimals = std::max(decimals, 0);
-  if (!(std::fabs(value) < 1.0))
-    return printf_text("%*.*f", decimals + 2 + (sign_column ? 1 : 0), decimals, value);
-  std::string text;
-  if (value < 0) {
-    text += '-';
-    value = -value;
-  } else if (sign_column) {
-    text += ' ';
-  }
-  text += '.';
-  // Rounding and digits in extended precision: 0.995 with two decimals stays below one.
-  long double r = static_cast<long double>(value) + 5.0L * std::pow(10.0, -(decimals + 1));
-  for (int i = 0; i < decimals; ++i) {
-    r *= 10;
-    int digit = static_cast<int>(r);
-    text += digit >= 0 && digit <= 9 ? char('0' + digit) : '#';
-    r -= digit;
-  }
+// `magnitude` (0 or more) rounded to `decimals` decimals by the C library: "0.ddd" or "1.000".
+std::string printf_rounded(long double magnitude, int decimals) {
+  std::string text(static_cast<std::size_t>(decimals) + 8, '\0');
+  auto length = static_cast<std::size_t>(
+      std::snprintf(text.data(), text.size(), "%.*Lf", decimals, std::max(magnitude, 0.0L)));
+  text.resize(length);
   return text;
+}
+
+// decimal_string below one, read back by the C library rather than by its own rule. It rounds
+// half up in long double: the digits stand for the value moved by less than `slack`
+// (a rounded half unit and a rounded sum), and so lie between the correct roundings of
+// value - slack and value + slack. Where no tie is that near, that is printf's rounding.
+void check_decimal_below_one(double value, int decimals, bool sign_column,
+                             const std::string& text) {
+  std::string sign = value < 0 ? "-" : sign_column ? " " : "";
+  fuzz::require(text.starts_with(sign + "."), "decimal_string below one: sign and point",
+                sign + ".", text);
+  if (decimals == 0) {
+    fuzz::require(text == sign + ".", "decimal_string below one: no decimals, no digit", sign + ".",
+                  text);
+    return;
+  }
+  // ".ddd" as "0.ddd"; a first digit of ten, "#", as the carry to one: ".#00" is "1.000".
+  std::string digits = text.substr(sign.size() + 1);
+  std::string read =
+      digits.size() > 0 && digits[0] == '#' ? "1.0" + digits.substr(1) : "0." + digits;
+  long double slack = std::ldexp(std::pow(10.0L, -decimals), -52) +
+                      std::ldexp(1.0L, 2 - std::numeric_limits<long double>::digits);
+  long double magnitude = std::fabs(static_cast<long double>(value));
+  std::string low = printf_rounded(magnitude - slack, decimals);
+  std::string high = printf_rounded(magnitude + slack, decimals);
+  // Texts of one length with the point in one place compare as the numbers they spell.
+  fuzz::require(read.size() == low.size() && low <= read && read <= high,
+                "decimal_string below one rounds as printf does, but near a tie",
+                low + " .. " + high, text);
 }
 
 std::string reference_exp(int width, int precision, double value) {
@@ -80,9 +96,17 @@ std::string reference_exp(int width, int precision, double value) {
 
 void check_number_formatting(double value, int decimals, bool sign_column, int width,
                              int precision) {
+  // A negative decimal count counts as none. From magnitude one on, and for infinities and NaN,
+  // the text is printf's, in a field of the decimals plus two and the sign column.
   std::string text = decimal_string(value, decimals, sign_column);
-  std::string expected_text = reference_decimal(value, decimals, sign_column);
-  fuzz::require(text == expected_text, "decimal_string", expected_text, text);
+  decimals = std::max(decimals, 0);
+  if (std::fabs(value) < 1.0) {
+    check_decimal_below_one(value, decimals, sign_column, text);
+  } else {
+    std::string expected =
+        printf_text("%*.*f", decimals + 2 + (sign_column ? 1 : 0), decimals, value);
+    fuzz::require(text == expected, "decimal_string", expected, text);
+  }
 
   std::string exp = exp_str(width, precision, value);
   std::string expected = reference_exp(width, precision, value);

@@ -12,8 +12,10 @@ namespace facetor {
 namespace {
 
 // `value` as printf writes it with "%*.*f" (fixed) or "%*.*e" (scientific) in the "C" locale:
-// blanks on the left up to `width`, never cut.
-std::string printf_like(double value, std::chars_format format, std::size_t width, int precision) {
+// blanks on the left up to `width`, never cut (a width below the text's length, 0 or less among
+// them, adds nothing).
+std::string printf_like(double value, std::chars_format format, std::ptrdiff_t width,
+                        int precision) {
   // A sign, a point, the decimals and either up to 309 integer digits (the largest double) or
   // one digit, "e", the exponent's sign and up to three exponent digits. "-nan" fits either.
   const std::size_t room =
@@ -21,7 +23,8 @@ std::string printf_like(double value, std::chars_format format, std::size_t widt
   std::string text(room, '\0');
   const char* end = std::to_chars(text.data(), text.data() + room, value, format, precision).ptr;
   text.resize(static_cast<std::size_t>(end - text.data()));
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  if (std::ssize(text) < width)
+    text.insert(0, static_cast<std::size_t>(width - std::ssize(text)), ' ');
   return text;
 }
 
@@ -33,7 +36,7 @@ std::string decimal_string(double value, int decimals, bool sign_column) {
 
   // Infinities and NaN take this branch too, so they come out as the library's own texts.
   if (!(std::fabs(value) < 1.0)) {
-    const std::size_t width = count + 2 + (sign_column ? 1 : 0);
+    const std::ptrdiff_t width = static_cast<std::ptrdiff_t>(count) + 2 + (sign_column ? 1 : 0);
     return printf_like(value, std::chars_format::fixed, width, decimals);
   }
 
@@ -64,10 +67,9 @@ std::string decimal_string(double value, int decimals, bool sign_column) {
 }
 
 std::string exp_str(int width, int precision, double value) {
-  width = std::clamp(width, 1, 99999);
   precision = std::clamp(precision, 0, 99999);
   std::string out =
-      printf_like(value, std::chars_format::scientific, static_cast<std::size_t>(width), precision);
+      printf_like(value, std::chars_format::scientific, std::min(width, 99999), precision);
 
   // This library writes exponents below 100 with two digits, so a longer one is 100 or more
   // and reads 99. The field was padded first, so a padded text with such an exponent ends one

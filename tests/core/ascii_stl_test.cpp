@@ -146,6 +146,10 @@ TEST(ClassifyStlLine, DecidesByTheCleanedFirstWord) {
       {"vertex\r 1 2 3", stl_line_kind::other},
       {"  \r  vertex 1 2 3", stl_line_kind::other},  // cut before the keyword
       {"vertexx 1 2 3", stl_line_kind::other},
+      {"vortex 1 2 3", stl_line_kind::other},  // near misses: one letter differs
+      {"vertez 1 2 3", stl_line_kind::other},
+      {"sOlix cube", stl_line_kind::other},
+      {"endsolit cube", stl_line_kind::other},
       {"vertex1 2 3", stl_line_kind::other},
       {"solid cube", stl_line_kind::solid, "cube"},
       {"SOLID   Gear Wheel  \r", stl_line_kind::solid, "Gear Wheel"},

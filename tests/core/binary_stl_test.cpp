@@ -1,6 +1,7 @@
 // Binary STL input and how it is told apart from ASCII, with files built byte by byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -109,6 +110,23 @@ TEST(BinaryStl, SpecialFloatsAreWrittenAsPercentGOfTheirDouble) {
   EXPECT_EQ(result.status, convert_status::ok);
   EXPECT_EQ(result.ldraw, expected_lines(specials));
   EXPECT_EQ(result.ldraw, "3 11 nan -nan inf -inf 1.4013e-45 -0 3.40282e+38 1.17549e-38 0.1\n");
+}
+
+// More records than one read block holds (20,000), their lines many times the writer's 64 KiB
+// buffer, every line compared with printf's.
+TEST(BinaryStl, EveryBlockOfRecordsIsWritten) {
+  std::vector<facet> facets(20'000 + 123);
+  for (std::size_t i = 0; i < facets.size(); ++i)
+    for (std::size_t k = 0; k < 9; ++k)  // "%g" texts of up to 12 characters
+      facets[i][k] = -std::ldexp(1.0f + float((i * 9 + k) % 9973) / 9973.0f, -int(i % 100));
+  convert_result result = convert(binary_stl("", ' ', std::uint32_t(facets.size()), facets));
+  const std::string expected = expected_lines(facets);
+  EXPECT_EQ(result.status, convert_status::ok);
+  ASSERT_EQ(result.ldraw.size(), expected.size());
+  auto [differs, _] = std::mismatch(result.ldraw.begin(), result.ldraw.end(), expected.begin());
+  EXPECT_TRUE(differs == result.ldraw.end())
+      << "from byte " << differs - result.ldraw.begin() << ": "
+      << std::string_view(result.ldraw).substr(std::size_t(differs - result.ldraw.begin()), 200);
 }
 
 TEST(BinaryStl, TextsAreReadAsAscii) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <utility>
 
@@ -71,6 +72,19 @@ TEST_F(EnvvarSubst, ReplacesDefinedReferencesAndCopiesTheRest) {
       {"$FACETOR_TEST_EQ", "x=y"},
   };
   for (const row& r : rows) EXPECT_EQ(envvar_subst(r.text), r.result) << '"' << r.text << '"';
+}
+
+// An environment can hold an entry such as "=NAME=value", which getenv finds when asked for
+// "=NAME"; a reference to it is still copied unchanged, as no name may hold a '='.
+TEST(EnvvarSubstOwnEnvironment, NoNameStartsWithAnEqualsSign) {
+  char odd_entry[] = "=FACETOR_TEST_Q=found";
+  char long_entry[] = "FACETOR_TEST_LONGER_THAN_ANY_NAME_HERE=1";
+  char* own_environment[] = {odd_entry, long_entry, nullptr};
+  char** saved = environ;
+  environ = own_environment;
+  std::string result = envvar_subst("$=FACETOR_TEST_Q/x");
+  environ = saved;
+  EXPECT_EQ(result, "$=FACETOR_TEST_Q/x");
 }
 
 // A word of many '$' holds a name per '$', each running to the word's end; only the last one

@@ -67,6 +67,7 @@ TEST(RangeToIarray, ExpandsItemsAndRanges) {
           {"a-c", {0}},
           {"+4-+6", {4, 5, 6}},
           {"\v4-\f\n6", {4, 5, 6}},  // atoi skips all C white space
+          {"\r4-\r6", {4, 5, 6}},
           {"1e2-3", {1, 2, 3}},
           {"2-1\0,5"s, {5}},  // a NUL is an ordinary byte: "1\0" reads as 1
           {long_item, {1, 2, 3}},

@@ -67,6 +67,8 @@ TEST(ShortUsage, OneItemPerOptionLineWrappedAt78Columns) {
        "no limit on the name: every item on its own line"},
   };
   for (const usage_row& r : rows) EXPECT_EQ(short_usage(r.name, r.option_text), r.message) << r.why;
+  // A blank that ends the text ends its item too, whatever lies in memory past the text.
+  EXPECT_EQ(short_usage("tool", std::string_view("-x <n>").substr(0, 3)), "usage:  tool [-x]\n");
 }
 
 TEST(PrShortUsage, PrintsTheMessageOnStandardOutput) {
