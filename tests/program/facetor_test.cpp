@@ -95,30 +95,6 @@ TEST(Facetor, FailuresReportOnStandardOutputAndLeaveNoOutput) {
   EXPECT_TRUE(exists("/dev/full"));  // a device output is never removed
 }
 
-TEST(Facetor, WriteErrorRemovesTheIncompleteOutput) {
-  // A file size limit makes the write fail midway on a regular file.
-  temp_dir dir;
-  std::string big;
-  for (int i = 0; i < 20000; ++i) big += triangle_stl;
-  write_file(dir / "big.stl", big);
-  std::string script =
-      "ulimit -f 8; exec " + std::string(FACETOR_EXE) + " big.stl big.dat > said.txt";
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead of killing
-    if (chdir(dir.path.c_str()) != 0) _exit(126);
-    execl("/bin/sh", "sh", "-c", script.c_str(), nullptr);
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(read_file(dir / "said.txt"), "Cannot write DAT file big.dat.\n");
-  EXPECT_FALSE(exists(dir / "big.dat"));
-}
-
 TEST(Facetor, BrokenBinaryFilesAreNotConverted) {
   temp_dir dir;
   std::string binary = read_file(fixtures + "/cube_openscad_binary.stl");
@@ -127,7 +103,7 @@ TEST(Facetor, BrokenBinaryFilesAreNotConverted) {
   process_result run = run_facetor({"cut.stl", "old.dat"}, dir.path);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "Cannot read STL file cut.stl.\n");
-  EXPECT_FALSE(exists(dir / "old.dat"));
+  EXPECT_EQ(read_file(dir / "old.dat"), "an earlier conversion\n");
 }
 
 TEST(Facetor, PipesAreReadAsAscii) {

@@ -1,0 +1,109 @@
+// Files and the platform: the input, an output that takes its final name only once complete,
+// file identity, and removal of unfinished outputs when the process is stopped. One
+// implementation per platform (files_posix.cpp, files_windows.cpp), chosen by CMake; nothing
+// here names a platform type.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "facetor/convert.hpp"
+
+namespace facetor {
+
+// --- Process setup ---------------------------------------------------------------------------
+
+// Makes a stop request (SIGINT, SIGTERM, SIGHUP; closing the console) remove the temporary
+// files of outputs not yet committed, then end the process as that request would have; a stop
+// request the process was started to ignore stays ignored. A file size limit makes a write
+// fail instead of ending the process. Call once, first thing in main, before any thread starts.
+void remove_unfinished_outputs_when_stopped();
+
+// --- Identity and handles --------------------------------------------------------------------
+
+// What tells one file from another (device and inode, or volume and file index): equal for
+// two names or handles of one file, otherwise opaque.
+struct file_identity {
+  std::uint64_t words[3] = {};
+  bool operator==(const file_identity&) const = default;
+};
+
+// An open file of the platform, closed when it goes out of scope; a standard stream it holds
+// is never closed. Move-only.
+class file_handle {
+ public:
+  file_handle() = default;
+  file_handle(std::intptr_t native, bool owned) : native_(native), owned_(owned) {}
+  file_handle(file_handle&& other) noexcept { swap(other); }
+  file_handle& operator=(file_handle&& other) noexcept {
+    file_handle gone(std::move(other));
+    swap(gone);
+    return *this;
+  }
+  ~file_handle() { close(); }
+
+  // The platform's descriptor or handle; -1 when none is held.
+  std::intptr_t native() const { return native_; }
+  bool is_open() const { return native_ != -1; }
+  // Closes now (a standard stream is only let go); false when closing reported an error,
+  // which for a file just written means its data may be lost.
+  bool close();
+
+ private:
+  void swap(file_handle& other) noexcept {
+    std::swap(native_, other.native_);
+    std::swap(owned_, other.owned_);
+  }
+  std::intptr_t native_ = -1;
+  bool owned_ = false;
+};
+
+// --- Input -----------------------------------------------------------------------------------
+
+// The STL input, open for reading. read() retries interruptions; any other failure is -1.
+struct input_file final : byte_source {
+  file_handle handle;
+  file_identity identity;
+  bool regular = false;    // a regular file, whose size is known before reading
+  std::uint64_t size = 0;  // that size, for a regular file
+  std::ptrdiff_t read(std::span<char> into) override;
+};
+
+// Opens `name` for reading ("-" is standard input). False when it is missing, unreadable or a
+// folder.
+bool open_input(const std::string& name, input_file& in);
+
+// --- Output ----------------------------------------------------------------------------------
+
+// The LDraw output. A regular file, or a name that does not exist yet, is written to a new
+// temporary file in the folder of the final file (the file a link points to, the link
+// staying), which commit_output() renames over the final name; a replaced file keeps its
+// permissions, a new one gets those of any new file. Devices, FIFOs and standard output are
+// written directly. write() takes all of `bytes` or fails; after a failure the run must stop.
+struct output_file final : byte_sink {
+  file_handle handle;
+  std::string final_path;  // what the temporary file replaces; empty when written directly
+  std::string temporary;   // the temporary file; empty when written directly
+  bool write(std::span<const char> bytes) override;
+  // Removes the temporary file, unless it was committed.
+  ~output_file() override;
+};
+
+enum class open_output_status {
+  ok,
+  cannot_create,  // no room for a temporary file, a folder, a file this user may not write
+  is_input,       // the output is the input file (by name, through a link, or standard output)
+};
+
+// Opens the output `name` ("-" is standard output) for converting `in`.
+open_output_status open_output(const std::string& name, const input_file& in, output_file& out);
+
+// Makes a complete output final: the temporary file's data reaches the disk, then the file
+// takes the final name. False when any step failed; the temporary file is then removed and
+// the final name untouched.
+bool commit_output(output_file& out);
+
+}  // namespace facetor

@@ -1,0 +1,26 @@
+// The program's message lines: where they go, and how file names appear in them.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace facetor {
+
+// Where lines go: straight to `stream`, or, when `text` is set, appended to it for the caller
+// to print later (a batch converting files at once prints each file's lines in name order).
+struct message_sink {
+  std::FILE* stream = stdout;
+  std::string* text = nullptr;
+};
+
+// Writes one line, formatted as printf formats it, to `to`; a stream is flushed at once, so
+// that messages keep their order with other output.
+[[gnu::format(printf, 2, 3)]] void say(message_sink to, const char* format, ...);
+
+// A file name as messages show it: a name holding control bytes (below 0x20, or 0x7F) shows
+// them as C escapes (\n, \t, \r, \x1b), and its backslashes doubled, so that it cannot forge a
+// message line or drive a terminal; any other name shows as it is.
+std::string shown_name(std::string_view name);
+
+}  // namespace facetor

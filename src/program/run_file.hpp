@@ -1,0 +1,39 @@
+// One file's conversion as the program runs it: open the files, convert, put the output in
+// place, report. A batch runs it once per file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "facetor/convert.hpp"
+#include "program/messages.hpp"
+
+namespace facetor {
+
+enum exit_status : int { exit_ok = 0, exit_failed = 1, exit_usage = 2 };
+
+// One file to convert, as a command line names it.
+struct file_conversion {
+  std::string stl_name;               // "-" is standard input
+  std::string dat_name = "out.dat";   // "-" is standard output
+  convert_options options;
+  bool stats = false;  // after success, say what was written and dropped
+};
+
+// Where one run's lines go: its messages, and the --stats line.
+struct run_messages {
+  message_sink messages;
+  message_sink statistics;
+};
+
+// The streams of a single run: messages on standard output, or on standard error when the
+// LDraw data goes to standard output (`dat_name` "-"), so the two never mix; the statistics
+// line on standard error.
+run_messages standard_messages(std::string_view dat_name);
+
+// Converts one file. On success the output holds the whole conversion; on any failure (a file
+// that cannot be opened, read or written, the output being the input, too little memory) one
+// message names the file, and the file that had the output's name is left as it was.
+exit_status run_file(const file_conversion& job, const run_messages& to);
+
+}  // namespace facetor
