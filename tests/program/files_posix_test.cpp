@@ -1,6 +1,6 @@
-// What a run leaves behind: the output replaced only by a whole conversion, the file that had
-// the output's name untouched by every way to fail, and no temporary file, through the built
-// program.
+// What a run leaves behind on POSIX systems (signals, FIFOs, ulimit), through the built
+// program: the output replaced only by a whole conversion, the file that had the output's name
+// untouched by every way to fail, and no temporary file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
