@@ -195,6 +195,19 @@ TEST(RunFile, EveryWayToFailLeavesTheEarlierOutputAndNoTemporaryFile) {
   sigaction(SIGPIPE, &previous, nullptr);
 }
 
+TEST(RunFile, AStopSignalIgnoredFromTheStartStaysIgnored) {
+  // As under nohup: the hang-up comes at mid-run, and the conversion goes on to its end.
+  temp_dir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo.stl").c_str(), 0600), 0);
+  std::string stl, dat;
+  for (int i = 0; i < 20000; ++i) stl += triangle_stl, dat += triangle_dat;
+  run_outcome run = run_shell(dir.path, "trap '' HUP; exec \"$F\" fifo.stl out.dat",
+                              dir / "said.txt", feed::then_signal, SIGHUP, stl);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.said, "");
+  EXPECT_TRUE(read_file(dir / "out.dat") == dat);
+}
+
 TEST(RunFile, ReplacesTheFileALinkPointsToAndKeepsItsPermissions) {
   temp_dir dir;
   write_file(dir / "in.stl", triangle_stl);
