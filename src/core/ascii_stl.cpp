@@ -264,9 +264,11 @@ convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& sta
       handle_line({line, static_cast<std::size_t>(newline - line)}, state, writer, stats);
       line = search = newline + 1;
     }
-    if (line != block.data()) unfinished = {};  // the line at the front has ended
     kept = static_cast<std::size_t>(end - line);
-    std::memmove(block.data(), line, kept);
+    if (line != block.data()) {  // the line at the front has ended
+      unfinished = {};
+      std::memmove(block.data(), line, kept);
+    }
   }
   if (kept > 0 || unfinished.open) handle_line({block.data(), kept}, state, writer, stats);
   drop_group(state, stats);  // a group still pending at the end is not written

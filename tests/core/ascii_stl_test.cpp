@@ -133,7 +133,7 @@ TEST(ConvertAscii, LongLinesAreReadWhole) {
 // A long line is shortened to what can still matter while it is read; it must convert as the
 // short line that means the same.
 TEST(ConvertAscii, LongLinesConvertAsTheirShortEquivalents) {
-  constexpr std::size_t long_run = 8u << 20;  // far beyond the first read block
+  constexpr std::size_t long_run = 2u << 20;  // sixteen times the first read block
   struct row {
     const char* why;
     std::string head;
