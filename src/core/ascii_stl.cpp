@@ -16,10 +16,6 @@ namespace {
 // cache and to keep a small file's run from faulting in pages it never uses.
 constexpr std::size_t initial_block = std::size_t{1} << 17;
 
-// The longest keyword, "endsolid": a line's first word decides nothing before it has this
-// many bytes and one more.
-constexpr std::size_t longest_keyword = 8;
-
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
 // The read block. It grows in place where it can: realloc moves a large block's pages rather
@@ -163,13 +159,14 @@ std::size_t shorten_line(std::span<char> line, long_line& state) {
     size -= blanks;
     std::memmove(text, text + blanks, size);
   }
-  if (size <= longest_keyword) return size;  // the first word is not known yet
+  // The first word is not known before the longest keyword and a separator could be seen.
+  if (size <= endsolid_keyword.size()) return size;
   switch (leading_keyword({text, size})) {
     case stl_line_kind::other:
       state.skipping = true;
       return 0;
     case stl_line_kind::endsolid: {
-      constexpr std::size_t separator_end = longest_keyword + 1;
+      constexpr std::size_t separator_end = endsolid_keyword.size() + 1;
       std::size_t next = std::max(state.checked, separator_end);
       while (next < size && is_blank_or_tab(text[next])) ++next;
       if (next < size) {
