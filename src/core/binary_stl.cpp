@@ -49,7 +49,7 @@ convert_status convert_binary(byte_source& in, std::optional<std::uint64_t> face
                               byte_sink& out, convert_stats& stats,
                               const convert_options& options) {
   ldraw_writer writer(out, options);
-  // A stream's length is known only at its end, where it must leave no partial record.
+  // A stream's length is known only at its end, which must fall between two records.
   const convert_status short_input = facets ? convert_status::read_failed : convert_status::not_stl;
   char header[binary_header_size];
   std::ptrdiff_t got = read_fully(in, header);
@@ -64,7 +64,8 @@ convert_status convert_binary(byte_source& in, std::optional<std::uint64_t> face
     got = read_fully(in, wanted);
     if (got < 0) return convert_status::read_failed;
     std::size_t bytes = static_cast<std::size_t>(got);
-    // An input shorter than its stated size is as bad as a failed read.
+    // A file that ends before its records is as bad as a failed read; a stream may end
+    // between any two records.
     if (bytes < wanted.size() && (facets || bytes % binary_record_size != 0)) return short_input;
     for (const char* record = block.data(); record < block.data() + bytes;
          record += binary_record_size) {
