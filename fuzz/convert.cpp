@@ -1,8 +1,9 @@
 // Fuzz target: the conversion core on arbitrary bytes, in memory, ASCII and binary alike.
 // Properties: the output is a sequence of solid headers and well-formed triangle lines; output,
 // status and counts equal those of a small reference converter written here from the formats'
-// rules; the same bytes arriving in small reads give the same result; read and write failures
-// come back as such; scaling and turning move every coordinate as the options say.
+// rules; the same bytes arriving in small reads give the same result, and without a size (as
+// from a pipe) the result of the rules for streams; read and write failures come back as such;
+// scaling and turning move every coordinate as the options say.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -171,6 +172,21 @@ result reference_binary(std::string_view stl, std::size_t records, const convert
   return r;
 }
 
+// ASCII after a UTF-8 byte order mark at its very start, if there is one.
+result reference_text(std::string_view stl, const convert_options& options) {
+  if (stl.starts_with("\xEF\xBB\xBF")) stl.remove_prefix(3);
+  return reference_ascii(stl, options);
+}
+
+// k whole records after the header, or no STL.
+result reference_records(std::string_view stl, const convert_options& options) {
+  if (stl.size() >= 84 && (stl.size() - 84) % 50 == 0)
+    return reference_binary(stl, (stl.size() - 84) / 50, options);
+  result not_stl;
+  not_stl.status = convert_status::not_stl;
+  return not_stl;
+}
+
 // Binary when the size is 84 + 50 * N for the count N stated at byte 80, or when the first 84
 // bytes hold a NUL and the size is 84 + 50 * k; other inputs with such a NUL are no STL; all
 // else is ASCII.
@@ -178,12 +194,14 @@ result reference_convert(std::string_view stl, const convert_options& options) {
   if (stl.size() >= 84 && (stl.size() - 84) / 50 == little_endian_u32(stl.data() + 80) &&
       (stl.size() - 84) % 50 == 0)
     return reference_binary(stl, (stl.size() - 84) / 50, options);
-  if (stl.substr(0, 84).find('\0') == std::string_view::npos) return reference_ascii(stl, options);
-  if (stl.size() >= 84 && (stl.size() - 84) % 50 == 0)
-    return reference_binary(stl, (stl.size() - 84) / 50, options);
-  result not_stl;
-  not_stl.status = convert_status::not_stl;
-  return not_stl;
+  if (stl.substr(0, 84).find('\0') == std::string_view::npos) return reference_text(stl, options);
+  return reference_records(stl, options);
+}
+
+// Without a size, as from a pipe: only a NUL in the first 84 bytes makes the input binary.
+result reference_stream(std::string_view stl, const convert_options& options) {
+  if (stl.substr(0, 84).find('\0') == std::string_view::npos) return reference_text(stl, options);
+  return reference_records(stl, options);
 }
 
 // --- The shape of any output ---------------------------------------------------------------------
@@ -311,14 +329,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t chunk = 1 + (mode >> 2) % 16;
   convert_stats streamed;
   switch (mode % 4) {
-    case 0:
-    case 1: {
+    case 0: {
       trickle_source source(stl, chunk);
       collecting_sink sink;
       fuzz::require(convert_stl(source, size, sink, streamed, options) == status,
                     "same status streamed");
       fuzz::require(sink.text == ldraw, "small reads give the same output", ldraw, sink.text);
       fuzz::require(same_stats(streamed, stats), "small reads give the same counts");
+      break;
+    }
+    case 1: {
+      // As from a pipe: no size. A failed conversion's output does not matter.
+      result piped = reference_stream(stl, options);
+      trickle_source source(stl, chunk);
+      collecting_sink sink;
+      fuzz::require(convert_stl(source, std::nullopt, sink, streamed, options) == piped.status,
+                    "status without a size equals the reference converter's");
+      if (piped.status == convert_status::ok) {
+        fuzz::require(sink.text == piped.out, "output without a size equals the reference's",
+                      piped.out, sink.text);
+        fuzz::require(same_stats(streamed, piped.stats),
+                      "counts without a size equal the reference's");
+      }
       break;
     }
     case 2: {

@@ -100,20 +100,26 @@ inline constexpr std::size_t binary_record_size = 50;
 stl_layout detect_layout(std::span<const char> head, std::uint64_t size);
 
 // Converts an STL input of either kind into LDraw lines on `out`. `size` is the input's size
-// when it is a regular file or a text in memory (binary input needs it to be recognised);
-// inputs without one, such as pipes, are read as ASCII.
+// when it is a regular file or a text in memory, and decides binary by the rules above; an
+// input without one, such as a pipe, is binary when its first 84 bytes hold a NUL, and is then
+// read to its end (not_stl when its length is not 84 + 50 * k). A UTF-8 byte order mark at
+// the start of ASCII input is skipped. The first failed write ends the conversion at once.
 convert_status convert_stl(byte_source& in, std::optional<std::uint64_t> size, byte_sink& out,
                            convert_stats& stats, const convert_options& options = {});
 
-// Converts ASCII STL text from `in`, streaming: memory stays bounded by the longest line.
-// Lines end at LF; a CR or NUL on a line cuts it there.
+// Converts ASCII STL text from `in`, streaming. Lines end at LF; a CR or NUL on a line cuts
+// it there. Memory stays bounded by the longest solid or vertex line (about its length); other
+// lines pass in constant memory, whatever their length.
 convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats,
                              const convert_options& options = {});
 
-// Converts a binary STL input positioned at its first byte, reading `facets` records after the
-// header: one triangle line of colour 11 per record.
-convert_status convert_binary(byte_source& in, std::uint64_t facets, byte_sink& out,
-                              convert_stats& stats, const convert_options& options = {});
+// Converts a binary STL input positioned at its first byte: one triangle line of colour 11 per
+// record. With `facets`, that many records are read after the header (read_failed when the
+// input ends before); without, records are read to the end of the input, whose length must be
+// 84 + 50 * k (not_stl otherwise).
+convert_status convert_binary(byte_source& in, std::optional<std::uint64_t> facets,
+                              byte_sink& out, convert_stats& stats,
+                              const convert_options& options = {});
 
 // --- Conversion in memory --------------------------------------------------------------------
 // A convenience for programs that hold the whole STL file already (and for the tests): the

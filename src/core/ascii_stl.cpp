@@ -1,7 +1,8 @@
 // ASCII STL reading: lines split out of large blocks, classified by their first word.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <new>
 
 #include "core/ldraw_writer.hpp"
 #include "facetor/convert.hpp"
@@ -14,6 +15,39 @@ namespace {
 // 128 KiB: large enough that reads cost nothing per line, small enough to stay in the level-2
 // cache and to keep a small file's run from faulting in pages it never uses.
 constexpr std::size_t initial_block = std::size_t{1} << 17;
+
+bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
+
+// The read block. It grows in place where it can: realloc moves a large block's pages rather
+// than copying them, and pages that no read has reached yet are never touched, so a long line
+// costs about its own length in memory, not a multiple of it.
+class read_block {
+ public:
+  explicit read_block(std::size_t size) : bytes_(resized(nullptr, size)), size_(size) {}
+  ~read_block() { std::free(bytes_); }
+  read_block(const read_block&) = delete;
+  read_block& operator=(const read_block&) = delete;
+
+  char* data() { return bytes_; }
+  std::size_t size() const { return size_; }
+  // An eighth more. The block grows when a line fills fifteen sixteenths of it, so it stays
+  // within a fifth above the longest line it had to hold.
+  void grow() {
+    std::size_t size = size_ + size_ / 8;
+    bytes_ = resized(bytes_, size);
+    size_ = size;
+  }
+
+ private:
+  static char* resized(char* bytes, std::size_t size) {
+    void* moved = std::realloc(bytes, size);
+    if (moved == nullptr) throw std::bad_alloc();  // as a std::vector would; `bytes` is kept
+    return static_cast<char*>(moved);
+  }
+
+  char* bytes_;
+  std::size_t size_;
+};
 
 // True when `line` starts with `keyword` (lower-case letters), A-Z folded, followed by a blank
 // or tab. The separator is tested first: it rejects most lines at once.
@@ -102,6 +136,63 @@ void handle_line(std::string_view raw, ascii_state& state, ldraw_writer& out,
   state.pending = 0;
 }
 
+// An unfinished line that has grown long, at the front of the block.
+struct long_line {
+  bool open = false;        // it has begun, though none of its bytes may be kept
+  std::size_t checked = 0;  // its kept bytes already shortened: the first word is known, and
+                            // they hold no NUL or CR
+  bool skipping = false;    // nothing after its kept bytes can matter: drop all up to its LF
+};
+
+// Shortens the unfinished line `line` (its bytes read so far) to the bytes that can still
+// change what it is, moved to its front; returns how many those are. Leading blanks and tabs
+// never matter; a line whose first word is no keyword is an other line whatever follows; an
+// end-solid line needs only the first byte after its separator that is no blank or tab (a NUL
+// or CR there makes it an other line); a solid or vertex line matters whole, up to a NUL or CR.
+std::size_t shorten_line(std::span<char> line, long_line& state) {
+  state.open = true;
+  char* const text = line.data();
+  std::size_t size = line.size();
+  if (state.checked == 0) {
+    std::size_t blanks = 0;
+    while (blanks < size && is_blank_or_tab(text[blanks])) ++blanks;
+    size -= blanks;
+    std::memmove(text, text + blanks, size);
+  }
+  // The first word is not known before the longest keyword and a separator could be seen.
+  if (size <= endsolid_keyword.size()) return size;
+  switch (leading_keyword({text, size})) {
+    case stl_line_kind::other:
+      state.skipping = true;
+      return 0;
+    case stl_line_kind::endsolid: {
+      constexpr std::size_t separator_end = endsolid_keyword.size() + 1;
+      std::size_t next = std::max(state.checked, separator_end);
+      while (next < size && is_blank_or_tab(text[next])) ++next;
+      if (next < size) {
+        text[separator_end] = text[next];
+        state.skipping = true;
+        size = separator_end + 1;
+      } else {
+        size = separator_end;
+      }
+      break;
+    }
+    case stl_line_kind::solid:
+    case stl_line_kind::vertex: {
+      std::string_view unchecked(text + state.checked, size - state.checked);
+      std::size_t cut = std::min(unchecked.find('\0'), unchecked.find('\r'));
+      if (cut != std::string_view::npos) {
+        state.skipping = true;
+        size = state.checked + cut;
+      }
+      break;
+    }
+  }
+  state.checked = size;
+  return size;
+}
+
 }  // namespace
 
 stl_line classify_stl_line(std::string_view raw) {
@@ -140,25 +231,43 @@ convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& sta
   ldraw_writer writer(out, options);
   ascii_state state;
   // Lines are views into `block`; the unfinished last line of a block moves to its front
-  // before the next read, and the block doubles only when one line fills all of it.
-  std::vector<char> block(initial_block);
+  // before the next read. When it leaves less than a sixteenth of the block to read into, it
+  // is shortened to what can still matter, and the block grows only if that is not enough.
+  read_block block(initial_block);
   std::size_t kept = 0;
+  long_line unfinished;
   for (;;) {
-    if (kept == block.size()) block.resize(block.size() * 2);
-    std::ptrdiff_t got = in.read(std::span(block).subspan(kept));
+    if (writer.failed()) return convert_status::write_failed;  // reading on would be for nothing
+    if (block.size() - kept < block.size() / 16) {
+      if (!unfinished.skipping) kept = shorten_line({block.data(), kept}, unfinished);
+      if (block.size() - kept < block.size() / 16) block.grow();
+    }
+    std::ptrdiff_t got = in.read({block.data() + kept, block.size() - kept});
     if (got < 0) return convert_status::read_failed;
     if (got == 0) break;
     const char* line = block.data();
-    const char* const end = block.data() + kept + static_cast<std::size_t>(got);
-    while (const void* found = std::memchr(line, '\n', static_cast<std::size_t>(end - line))) {
+    // The kept bytes hold no LF: only what was just read is searched, so that a long line
+    // costs linear time however small the reads.
+    const char* search = block.data() + kept;
+    const char* const end = search + got;
+    if (unfinished.skipping) {
+      const void* found = std::memchr(search, '\n', static_cast<std::size_t>(got));
+      if (found == nullptr) continue;  // all of it dropped
+      handle_line({block.data(), kept}, state, writer, stats);
+      line = search = static_cast<const char*>(found) + 1;
+    }
+    while (const void* found = std::memchr(search, '\n', static_cast<std::size_t>(end - search))) {
       const char* newline = static_cast<const char*>(found);
       handle_line({line, static_cast<std::size_t>(newline - line)}, state, writer, stats);
-      line = newline + 1;
+      line = search = newline + 1;
     }
     kept = static_cast<std::size_t>(end - line);
-    std::memmove(block.data(), line, kept);
+    if (line != block.data()) {  // the line at the front has ended
+      unfinished = {};
+      std::memmove(block.data(), line, kept);
+    }
   }
-  if (kept > 0) handle_line({block.data(), kept}, state, writer, stats);
+  if (kept > 0 || unfinished.open) handle_line({block.data(), kept}, state, writer, stats);
   drop_group(state, stats);  // a group still pending at the end is not written
   return writer.finish() ? convert_status::ok : convert_status::write_failed;
 }

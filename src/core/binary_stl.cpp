@@ -1,6 +1,7 @@
 // Binary STL: the rules that tell a binary file from its size and first bytes, and the reading
 // of its fixed 50-byte records, which need no parsing.
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -44,26 +45,36 @@ stl_layout detect_layout(std::span<const char> head, std::uint64_t size) {
   return {stl_kind::broken, 0};
 }
 
-convert_status convert_binary(byte_source& in, std::uint64_t facets, byte_sink& out,
-                              convert_stats& stats, const convert_options& options) {
+convert_status convert_binary(byte_source& in, std::optional<std::uint64_t> facets,
+                              byte_sink& out, convert_stats& stats,
+                              const convert_options& options) {
   ldraw_writer writer(out, options);
+  // A stream's length is known only at its end, which must fall between two records.
+  const convert_status short_input = facets ? convert_status::read_failed : convert_status::not_stl;
   char header[binary_header_size];
-  if (read_fully(in, header) != static_cast<std::ptrdiff_t>(sizeof header))
-    return convert_status::read_failed;
+  std::ptrdiff_t got = read_fully(in, header);
+  if (got < 0) return convert_status::read_failed;
+  if (got != static_cast<std::ptrdiff_t>(sizeof header)) return short_input;
   std::vector<char> block(records_per_block * binary_record_size);
-  while (facets > 0) {
-    std::size_t records = facets < records_per_block ? facets : records_per_block;
+  std::uint64_t left = facets.value_or(UINT64_MAX);
+  while (left > 0) {
+    if (writer.failed()) return convert_status::write_failed;  // reading on would be for nothing
+    std::size_t records = left < records_per_block ? left : records_per_block;
     std::span<char> wanted = std::span(block).first(records * binary_record_size);
-    // An input shorter than its stated size is as bad as a failed read.
-    if (read_fully(in, wanted) != static_cast<std::ptrdiff_t>(wanted.size()))
-      return convert_status::read_failed;
-    for (const char* record = block.data(); record < wanted.data() + wanted.size();
+    got = read_fully(in, wanted);
+    if (got < 0) return convert_status::read_failed;
+    std::size_t bytes = static_cast<std::size_t>(got);
+    // A file that ends before its records is as bad as a failed read; a stream may end
+    // between any two records.
+    if (bytes < wanted.size() && (facets || bytes % binary_record_size != 0)) return short_input;
+    for (const char* record = block.data(); record < block.data() + bytes;
          record += binary_record_size) {
       writer.triangle(initial_colour, record_vertex(record, 1), record_vertex(record, 2),
                       record_vertex(record, 3));
     }
-    stats.triangles += records;
-    facets -= records;
+    stats.triangles += bytes / binary_record_size;
+    if (bytes < wanted.size()) break;  // the end of a stream
+    left -= records;
   }
   return writer.finish() ? convert_status::ok : convert_status::write_failed;
 }

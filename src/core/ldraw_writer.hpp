@@ -18,6 +18,8 @@ class ldraw_writer {
   // "3 COLOUR x y z x y z x y z\n", each coordinate scaled and turned as the options say, then
   // written as "%g" writes it.
   void triangle(int colour, vertex a, vertex b, vertex c);
+  // True once a write failed: nothing more will be written.
+  bool failed() const { return failed_; }
   // Writes what is buffered; false when any write failed.
   bool finish();
 

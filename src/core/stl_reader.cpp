@@ -58,21 +58,31 @@ std::ptrdiff_t read_fully(byte_source& in, std::span<char> into) {
 
 convert_status convert_stl(byte_source& in, std::optional<std::uint64_t> size, byte_sink& out,
                            convert_stats& stats, const convert_options& options) {
-  if (!size) return convert_ascii(in, out, stats, options);
   char head[binary_header_size];
   std::ptrdiff_t got = read_fully(in, head);
   if (got < 0) return convert_status::read_failed;
   std::span<const char> head_read(head, static_cast<std::size_t>(got));
   prefixed_source whole(head_read, in);
-  stl_layout layout = detect_layout(head_read, *size);
-  switch (layout.kind) {
-    case stl_kind::binary:
-      return convert_binary(whole, layout.facets, out, stats, options);
-    case stl_kind::broken:
-      return convert_status::not_stl;
-    case stl_kind::ascii:
-      break;
+  if (!size) {
+    // Without a size only a NUL (no text has one) tells binary from text; a binary stream is
+    // read to its end, whatever count it states.
+    if (std::memchr(head_read.data(), '\0', head_read.size()) != nullptr)
+      return convert_binary(whole, std::nullopt, out, stats, options);
+  } else {
+    stl_layout layout = detect_layout(head_read, *size);
+    switch (layout.kind) {
+      case stl_kind::binary:
+        return convert_binary(whole, layout.facets, out, stats, options);
+      case stl_kind::broken:
+        return convert_status::not_stl;
+      case stl_kind::ascii:
+        break;
+    }
   }
+  // A UTF-8 byte order mark says how the text is encoded; it is no part of the first line.
+  constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+  if (std::string_view(head_read.data(), head_read.size()).starts_with(byte_order_mark))
+    whole.prefix = head_read.subspan(byte_order_mark.size());
   return convert_ascii(whole, out, stats, options);
 }
 

@@ -28,7 +28,8 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to) {
   }
 
   convert_stats stats;
-  // Binary input is recognised by its size, so only regular files can be binary.
+  // Only a regular file has a size to check its stated facet count against; other inputs are
+  // told binary by a NUL in their first bytes alone.
   std::optional<std::uint64_t> size;
   if (in.regular) size = in.size;
   convert_status status = convert_stl(in, size, out, stats, job.options);

@@ -1,8 +1,10 @@
 // The converter's line rules, run in memory through the same code path as the program.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "core/streams.hpp"
 #include "facetor/convert.hpp"
 
 using namespace facetor;
@@ -104,6 +106,15 @@ TEST(ConvertAscii, CoordinatesAreWrittenAsPercentG) {
   }
 }
 
+// What a pipe gives: reads of a few KiB, no size.
+std::string convert_stream(std::string_view stl) {
+  chunked_source in(stl, 4096);
+  limited_sink out;
+  convert_stats stats;
+  EXPECT_EQ(convert_stl(in, std::nullopt, out, stats), convert_status::ok);
+  return out.text;
+}
+
 TEST(ConvertAscii, LongLinesAreReadWhole) {
   // Lines longer than any read block must neither be split into extra lines nor cut.
   for (std::size_t length : {188u, 189u, 190u, 4000u, 3u << 20}) {
@@ -115,6 +126,61 @@ TEST(ConvertAscii, LongLinesAreReadWhole) {
     std::string expected =
         "3 11 1 1 1 2 2 2 3 3 3\n\n0 solid " + name + "\n\n3 11 1 2 3 1 2 3 1 2 3\n";
     EXPECT_EQ(convert_text(stl), expected) << "line length " << length;
+    EXPECT_EQ(convert_stream(stl), expected) << "line length " << length << ", from a pipe";
+  }
+}
+
+// A long line is shortened to what can still matter while it is read; it must convert as the
+// short line that means the same.
+TEST(ConvertAscii, LongLinesConvertAsTheirShortEquivalents) {
+  constexpr std::size_t long_run = 2u << 20;  // sixteen times the first read block
+  struct row {
+    const char* why;
+    std::string head;
+    char filler;  // long_run of these follow the head
+    std::string tail;
+    std::string equivalent;
+    stl_line_kind kind;
+  };
+  const row rows[] = {
+      {"one endless word", "", 'a', "", "a", stl_line_kind::other},
+      {"NUL bytes", "", '\0', "", "\0"s, stl_line_kind::other},
+      {"tabs", "", '\t', "", "\t", stl_line_kind::other},
+      {"a keyword glued to a word", "vertex", 'x', " 4 4 4", "vertexx", stl_line_kind::other},
+      {"blanks, then a vertex line", "", ' ', "vertex 4 4 4", "vertex 4 4 4", stl_line_kind::vertex},
+      {"blanks, a CR, then a vertex line", "", ' ', "\rvertex 4 4 4", " \rvertex 4 4 4",
+       stl_line_kind::other},
+      {"a vertex line cut by a NUL", "vertex 4 4 4\0"s, 'x', "", "vertex 4 4 4",
+       stl_line_kind::vertex},
+      {"a vertex line cut by a CR", "\t vertex 4 4 4 \r", '5', "", "vertex 4 4 4",
+       stl_line_kind::vertex},
+      {"a vertex line cut before its third number", "vertex 4 4\r", ' ', "4", "vertex 4 4",
+       stl_line_kind::other},
+      {"a long number", "vertex 4 4 ", '0', "4", "vertex 4 4 4", stl_line_kind::vertex},
+      {"long blanks between numbers", "vertex 4", ' ', "4 4", "vertex 4 4 4",
+       stl_line_kind::vertex},
+      {"a solid line cut by a NUL", "solid part_4\0"s, 'z', "", "solid part_4",
+       stl_line_kind::solid},
+      {"end-solid, blanks, a word", "endsolid", ' ', "x", "endsolid x", stl_line_kind::endsolid},
+      {"end-solid, tabs, a word and more", "endsolid", '\t', "x y\0z"s, "endsolid x",
+       stl_line_kind::endsolid},
+      {"end-solid and blanks alone", "EndSolid", ' ', "", "endsolid", stl_line_kind::other},
+      {"end-solid, blanks, then a CR", "endsolid", ' ', "\rx", "endsolid", stl_line_kind::other},
+  };
+  // The long line comes after three vertex lines (and a first line that keeps the file text),
+  // so its kind shows: a vertex line adds to the group, an end-solid line drops it, any other
+  // line writes it.
+  const std::string before = std::string(90, '-') + "\nvertex 1 1 1\nvertex 2 2 2\nvertex 3 3 3\n";
+  for (const row& r : rows) {
+    ASSERT_EQ(classify_stl_line(r.equivalent).kind, r.kind) << r.why;
+    std::string long_line = r.head + std::string(long_run, r.filler) + r.tail;
+    for (std::string after : {"\nvertex 5 5 5\nvertex 6 6 6\nendloop\n", ""}) {
+      std::string expected = convert_text(before + r.equivalent + after);
+      std::string stl = before + long_line + after;
+      EXPECT_EQ(convert_text(stl), expected) << r.why << (after.empty() ? ", last line" : "");
+      EXPECT_EQ(convert_stream(stl), expected)
+          << r.why << (after.empty() ? ", last line" : "") << ", from a pipe";
+    }
   }
 }
 

@@ -10,9 +10,11 @@
 #include <limits>
 #include <vector>
 
+#include "core/streams.hpp"
 #include "facetor/convert.hpp"
 
 using namespace facetor;
+using namespace std::string_literals;
 
 namespace {
 
@@ -98,6 +100,49 @@ TEST(BinaryStl, BrokenBinaryFilesAreRefused) {
   std::string short_header = whole.substr(0, 83);
   for (const std::string* bytes : {&truncated, &padded, &short_header})
     EXPECT_EQ(convert(*bytes).status, convert_status::not_stl) << bytes->size() << " bytes";
+}
+
+TEST(BinaryStl, StreamsWithANulInTheirFirstBytesAreReadToTheirEnd) {
+  // Without a size, as from a pipe: the stated count does not matter, the length must fit.
+  std::vector<facet> many;
+  for (int i = 0; i < 20001; ++i) many.push_back({float(i), 1, 2, 3, float(-i), 5, 6, 7, 0.5f});
+  std::vector<facet> one_block(many.begin(), many.begin() + 20000);  // the reader's block
+  std::string whole = binary_stl("solid x", ' ', 2, cube_corner);
+  struct row {
+    const char* why;
+    std::string bytes;
+    convert_status status;
+    std::string ldraw;
+  };
+  const row rows[] = {
+      {"count right", whole, convert_status::ok, expected_lines(cube_corner)},
+      {"count wrong, NUL in the header", binary_stl("", '\0', 7, cube_corner), convert_status::ok,
+       expected_lines(cube_corner)},
+      {"header alone", binary_stl("", '\0', 0, {}), convert_status::ok, ""},
+      {"one read block", binary_stl("", ' ', 20000, one_block), convert_status::ok,
+       expected_lines(one_block)},
+      {"past a read block", binary_stl("", ' ', 3, many), convert_status::ok,
+       expected_lines(many)},
+      {"a partial record at the end", whole.substr(0, whole.size() - 1),
+       convert_status::not_stl, ""},
+      {"a byte too many", whole + ' ', convert_status::not_stl, ""},
+      {"shorter than a header", whole.substr(0, 83), convert_status::not_stl, ""},
+      {"a NUL in a short text", std::string("ab\0c", 4), convert_status::not_stl, ""},
+      {"no NUL in the first 84 bytes: text",
+       std::string(84, ' ') + "\nvertex 1 2 3\0 x\nvertex 4 5 6\nvertex 7 8 9\nendloop\n"s,
+       convert_status::ok, "3 11 1 2 3 4 5 6 7 8 9\n"},
+  };
+  for (const row& r : rows) {
+    for (std::size_t chunk : {std::size_t{7}, std::size_t{65536}}) {
+      chunked_source in(r.bytes, chunk);
+      limited_sink out;
+      convert_stats stats;
+      EXPECT_EQ(convert_stl(in, std::nullopt, out, stats), r.status) << r.why << ", chunk " << chunk;
+      if (r.status == convert_status::ok) {
+        EXPECT_EQ(out.text, r.ldraw) << r.why << ", chunk " << chunk;
+      }
+    }
+  }
 }
 
 TEST(BinaryStl, SpecialFloatsAreWrittenAsPercentGOfTheirDouble) {

@@ -106,15 +106,38 @@ TEST(Facetor, BrokenBinaryFilesAreNotConverted) {
   EXPECT_EQ(read_file(dir / "old.dat"), "an earlier conversion\n");
 }
 
-TEST(Facetor, PipesAreReadAsAscii) {
-  // A pipe has no size, so even binary bytes are read as text: here they hold no vertex line.
-  temp_dir dir;
-  process_result run = run_facetor({"/dev/stdin", "bin.dat"}, dir.path,
-                                   read_file(fixtures + "/cube_openscad_binary.stl"));
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(read_file(dir / "bin.dat"), "");
-  run = run_facetor({"/dev/stdin", "text.dat"}, dir.path, triangle_stl);
-  EXPECT_EQ(read_file(dir / "text.dat"), triangle_dat);
+TEST(Facetor, PipesAndFilesAreReadAlike) {
+  // A pipe has no size: binary input is told by a NUL in its first 84 bytes, and its length
+  // must fit whole records.
+  const std::string binary = read_file(fixtures + "/cube_openscad_binary.stl");
+  const std::string binary_dat = read_file(fixtures + "/cube_openscad_binary.dat");
+  struct row {
+    const char* why;
+    std::string stl;
+    std::string dat;  // expected output; "<missing>" when the run fails
+  };
+  const row rows[] = {
+      {"binary", binary, binary_dat},
+      {"binary, a partial record", binary.substr(0, binary.size() - 1), "<missing>"},
+      {"binary, a byte too many", binary + " ", "<missing>"},
+      {"binary header alone, count 0", binary.substr(0, 80) + std::string(4, '\0'), ""},
+      {"text", triangle_stl, triangle_dat},
+      {"text after a byte order mark", "\xEF\xBB\xBFsolid brick_4\n" + triangle_stl,
+       "\n0 solid brick_4\n\n3 4 1 2 3 4 5 6 7 8 9\n"},
+  };
+  for (const row& r : rows) {
+    temp_dir dir;
+    write_file(dir / "in.stl", r.stl);
+    bool fails = r.dat == "<missing>";
+    for (const char* input : {"in.stl", "-"}) {
+      process_result run = run_facetor({input, "out.dat"}, dir.path, input[0] == '-' ? r.stl : "");
+      EXPECT_EQ(run.exit_status, fails ? 1 : 0) << r.why << ", " << input;
+      EXPECT_EQ(run.out, fails ? "Cannot read STL file " + std::string(input) + ".\n" : "")
+          << r.why << ", " << input;
+      EXPECT_EQ(read_file(dir / "out.dat"), r.dat) << r.why << ", " << input;
+      std::filesystem::remove(dir / "out.dat");
+    }
+  }
 }
 
 TEST(Facetor, RefusesToConvertAFileIntoItself) {
