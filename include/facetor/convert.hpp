@@ -16,7 +16,7 @@ namespace facetor {
 
 // The colour in force after a solid line naming `name` (cleaned, not empty), given the colour
 // in force before it.
-int solid_colour(std::string_view name, int colour_in_force);
+[[nodiscard]] int solid_colour(std::string_view name, int colour_in_force);
 
 // The colour in force when a conversion begins.
 inline constexpr int initial_colour = 11;
@@ -37,7 +37,7 @@ struct byte_sink {
 };
 
 // Fills `into` unless the input ends first; returns the count read, or -1 on a read error.
-std::ptrdiff_t read_fully(byte_source& in, std::span<char> into);
+[[nodiscard]] std::ptrdiff_t read_fully(byte_source& in, std::span<char> into);
 
 // --- ASCII STL lines -------------------------------------------------------------------------
 
@@ -56,7 +56,7 @@ struct stl_line {
 // Classifies one line of ASCII STL (without its LF) by its first word, A-Z folded: "solid",
 // "endsolid" or "vertex" and a blank or tab; a vertex line needs three numbers after it. The
 // line is cleaned first (cut at its first NUL or CR, blanks and tabs trimmed).
-stl_line classify_stl_line(std::string_view raw);
+[[nodiscard]] stl_line classify_stl_line(std::string_view raw);
 
 // --- Conversion ------------------------------------------------------------------------------
 
@@ -97,27 +97,27 @@ inline constexpr std::size_t binary_record_size = 50;
 // binary when its size is 84 + 50 * N for the count N it states, or when `head` holds a NUL
 // (no text has one) and its size is 84 + 50 * k for some k; then k records are read. Other
 // inputs with a NUL in `head` are broken; everything else is ASCII.
-stl_layout detect_layout(std::span<const char> head, std::uint64_t size);
+[[nodiscard]] stl_layout detect_layout(std::span<const char> head, std::uint64_t size);
 
 // Converts an STL input of either kind into LDraw lines on `out`. `size` is the input's size
 // when it is a regular file or a text in memory, and decides binary by the rules above; an
 // input without one, such as a pipe, is binary when its first 84 bytes hold a NUL, and is then
 // read to its end (not_stl when its length is not 84 + 50 * k). A UTF-8 byte order mark at
 // the start of ASCII input is skipped. The first failed write ends the conversion at once.
-convert_status convert_stl(byte_source& in, std::optional<std::uint64_t> size, byte_sink& out,
+[[nodiscard]] convert_status convert_stl(byte_source& in, std::optional<std::uint64_t> size, byte_sink& out,
                            convert_stats& stats, const convert_options& options = {});
 
 // Converts ASCII STL text from `in`, streaming. Lines end at LF; a CR or NUL on a line cuts
 // it there. Memory stays bounded by the longest solid or vertex line (about its length); other
 // lines pass in constant memory, whatever their length.
-convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats,
+[[nodiscard]] convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats,
                              const convert_options& options = {});
 
 // Converts a binary STL input positioned at its first byte: one triangle line of colour 11 per
 // record. With `facets`, that many records are read after the header (read_failed when the
 // input ends before); without, records are read to the end of the input, whose length must be
 // 84 + 50 * k (not_stl otherwise).
-convert_status convert_binary(byte_source& in, std::optional<std::uint64_t> facets,
+[[nodiscard]] convert_status convert_binary(byte_source& in, std::optional<std::uint64_t> facets,
                               byte_sink& out, convert_stats& stats,
                               const convert_options& options = {});
 
@@ -126,9 +126,10 @@ convert_status convert_binary(byte_source& in, std::optional<std::uint64_t> face
 // same code path as a file, with the text's size standing for the file's.
 
 // Converts an STL file held in memory, of either kind, appending the LDraw lines to `ldraw`.
-convert_status convert_memory(std::string_view stl, std::string& ldraw, convert_stats& stats,
-                              const convert_options& options = {});
+[[nodiscard]] convert_status convert_memory(std::string_view stl, std::string& ldraw,
+                                            convert_stats& stats,
+                                            const convert_options& options = {});
 // convert_memory's output alone; empty for an input that is not STL.
-std::string convert_text(std::string_view stl, const convert_options& options = {});
+[[nodiscard]] std::string convert_text(std::string_view stl, const convert_options& options = {});
 
 }  // namespace facetor

@@ -4,6 +4,11 @@
 // std::string_view, texts edited in place as std::string&, arrays as std::span (its size is
 // the room), produced texts are returned as std::string. Character classes never depend on
 // the locale: a blank is ' ', a tab is '\t', digits are '0'-'9', and only A-Z fold to a-z.
+//
+// A routine marked noexcept neither allocates nor throws. Every other one allocates (what it
+// returns, or room to work in), and so may throw std::bad_alloc; the stream readers also pass
+// on what the stream throws. [[nodiscard]] marks results that the call is made for, or that
+// say whether its outputs were written.
 #pragma once
 
 #include <cstddef>
@@ -17,15 +22,15 @@ namespace facetor {
 // --- Line cleaning and token tests ---------------------------------------------------------
 
 // The part of `line` before its first NUL, LF or CR, without blanks and tabs at either end.
-std::string_view clean_line(std::string_view line);
+[[nodiscard]] std::string_view clean_line(std::string_view line) noexcept;
 // Position of the first occurrence of `word` in `text`, A-Z matching a-z; -1 when there is
 // none. An empty word is found at 0.
-std::ptrdiff_t in_string(std::string_view text, std::string_view word);
+[[nodiscard]] std::ptrdiff_t in_string(std::string_view text, std::string_view word) noexcept;
 // True when all of `s` is a number token: [+|-] then digits, digits "." [digits] or "." digits,
 // then optionally an exponent: e, E, d or D, [+|-], digits. No blanks anywhere.
-bool is_a_number(std::string_view s);
+[[nodiscard]] bool is_a_number(std::string_view s) noexcept;
 // True when all of `s` is an integer token: [+|-] then one or more digits.
-bool is_an_integer(std::string_view s);
+[[nodiscard]] bool is_an_integer(std::string_view s) noexcept;
 
 // --- Reading number lists --------------------------------------------------------------------
 // Tokens are separated by runs of LF, CR, blank, tab and comma; a NUL ends the text. Reading
@@ -34,10 +39,12 @@ bool is_an_integer(std::string_view s);
 // elements are not touched.
 
 // Numbers as the C library converts them, locale-free: d/D read as e, correctly rounded,
-// +/-infinity beyond the double range, 0 or a subnormal below it.
-std::size_t string_read_doubles(std::string_view text, std::span<double> values);
+// +/-infinity beyond the double range, 0 or a subnormal below it. Allocates only for a long
+// token with a d or D exponent, which it copies to read.
+[[nodiscard]] std::size_t string_read_doubles(std::string_view text, std::span<double> values);
 // Integers; values beyond the int range are clamped to it.
-std::size_t string_read_integers(std::string_view text, std::span<int> values);
+[[nodiscard]] std::size_t string_read_integers(std::string_view text,
+                                               std::span<int> values) noexcept;
 
 // --- Line input ------------------------------------------------------------------------------
 // Lines end at LF and may be of any length; a NUL is an ordinary byte. A final line without LF
@@ -45,13 +52,13 @@ std::size_t string_read_integers(std::string_view text, std::span<int> values);
 
 // Next line of `in` without its LF (a CR stays). False at the end of the stream or on a read
 // error.
-bool get_line(std::istream& in, std::string& line);
+[[nodiscard]] bool get_line(std::istream& in, std::string& line);
 // As get_line, but passes over comment lines and cuts each line at its first ';'.
-bool get_line_cf(std::istream& in, std::string& line);
+[[nodiscard]] bool get_line_cf(std::istream& in, std::string& line);
 // Next line of `text` from `pos` that is not a comment line, with every CR dropped; `pos`
 // moves past the consumed lines. False when no such line is left (`line` may then hold the
 // last comment line).
-bool mem_get_line_cf(std::string_view text, std::size_t& pos, std::string& line);
+[[nodiscard]] bool mem_get_line_cf(std::string_view text, std::size_t& pos, std::string& line);
 
 // --- Ranges ----------------------------------------------------------------------------------
 // A list such as "1-5,8" holds items separated by commas, blanks and tabs. An item whose first
@@ -60,53 +67,54 @@ bool mem_get_line_cf(std::string_view text, std::size_t& pos, std::string& line)
 // only (d/D exponents too), locale-free; ints beyond the int range read as the nearest int.
 
 // Expands `list` into `values`, stopping once full; returns how many were stored.
-std::size_t range_to_iarray(std::span<int> values, std::string_view list);
+[[nodiscard]] std::size_t range_to_iarray(std::span<int> values, std::string_view list) noexcept;
 // As range_to_iarray for doubles: a range steps by 1.0 from its start, ending if a step is lost.
-std::size_t range_to_darray(std::span<double> values, std::string_view list);
+// Allocates as string_read_doubles does.
+[[nodiscard]] std::size_t range_to_darray(std::span<double> values, std::string_view list);
 // Reads "n" (both outputs n) or "n-m" with integer tokens, the first without a '-'. False when
 // the text is neither; outputs already written stay written.
-bool get_pos_range(std::string_view text, int& first, int& second);
+[[nodiscard]] bool get_pos_range(std::string_view text, int& first, int& second) noexcept;
 
 // --- Quoting and wildcard matching -----------------------------------------------------------
 
 // Takes off a leading ' or " and, when the last character is the same quote, that one too.
-void clean_quotes(std::string& s);
+void clean_quotes(std::string& s) noexcept;
 // Encloses `s` in double quotes when it holds a blank or a tab.
 void double_quote_if_has_spaces(std::string& s);
 // True when `text` matches `pattern`, A-Z matching a-z: '?' takes one character, '*' any run,
 // even an empty one, but a '*' that is not the pattern's last character only where some text
 // is left ("*x*" matches "x", "a**" does not match "a").
-bool string_wild_match_ignore_case(std::string_view pattern, std::string_view text);
+[[nodiscard]] bool string_wild_match_ignore_case(std::string_view pattern, std::string_view text);
 
 // --- Environment-variable substitution -------------------------------------------------------
 
 // `text` with each "$NAME" replaced by the value of the environment variable NAME; a name ends
 // at a blank, '/', '\', ':' or the end. Undefined or empty names, and names holding a NUL or a
 // '=' (which no variable's name can), are copied unchanged. Time stays linear in the text.
-std::string envvar_subst(std::string_view text);
+[[nodiscard]] std::string envvar_subst(std::string_view text);
 
 // --- Number formatting -----------------------------------------------------------------------
 
 // `value` with max(decimals, 0) decimals, `sign_column` keeping a column for the sign: "%*.*f"
 // from magnitude 1 on and for inf/NaN, else digit by digit as ".500", '#' for a digit of 10.
-std::string decimal_string(double value, int decimals, bool sign_column);
+[[nodiscard]] std::string decimal_string(double value, int decimals, bool sign_column);
 // `value` as "%*.*e" (width clamped to 1..99999, precision to 0..99999) with a two-digit
 // exponent; exponents of three digits read 99.
-std::string exp_str(int width, int precision, double value);
+[[nodiscard]] std::string exp_str(int width, int precision, double value);
 
 // --- Digit grouping --------------------------------------------------------------------------
 
 // `value` with its digits in groups of three: "-1,234,567".
-std::string comma_print(int value);
+[[nodiscard]] std::string comma_print(int value);
 // The integer part of `value` grouped, then the fraction cut from its "%g" text: "1,234.5";
 // infinities and NaN as "%g" writes them.
-std::string comma_dprint(double value);
+[[nodiscard]] std::string comma_dprint(double value);
 
 // --- Usage line ------------------------------------------------------------------------------
 
 // "usage:  NAME [-a] [-b <x>]": one item per line of `option_text` that starts with '-',
 // wrapped at 78 columns; each line ends with LF.
-std::string short_usage(std::string_view program_name, std::string_view option_text);
+[[nodiscard]] std::string short_usage(std::string_view program_name, std::string_view option_text);
 // Prints short_usage() on standard output.
 void pr_short_usage(std::string_view program_name, std::string_view option_text);
 

@@ -18,12 +18,10 @@ int solid_colour(std::string_view name, int colour_in_force) {
 
   if (std::size_t underscore = name.rfind('_'); underscore != std::string_view::npos) {
     std::string_view suffix = name.substr(underscore + 1);
-    if (is_an_integer(suffix)) {
-      // Integer tokens clamp to the int range, so a huge suffix lands outside 0-15 as well.
-      int value = 0;
-      string_read_integers(suffix, std::span(&value, 1));
+    // Integer tokens clamp to the int range, so a huge suffix lands outside 0-15 as well.
+    if (int value = 0;
+        is_an_integer(suffix) && string_read_integers(suffix, std::span(&value, 1)) == 1)
       return value >= 0 && value <= 15 ? value : out_of_range_colour;
-    }
   }
 
   if (in_string(name, "helix") >= 0 || in_string(name, "ring") >= 0) return helix_or_ring_colour;

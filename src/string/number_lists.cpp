@@ -39,7 +39,7 @@ std::size_t string_read_doubles(std::string_view text, std::span<double> values)
   return read_list(text, values, scan::read_number);
 }
 
-std::size_t string_read_integers(std::string_view text, std::span<int> values) {
+std::size_t string_read_integers(std::string_view text, std::span<int> values) noexcept {
   return read_list(text, values, [](std::string_view s) {
     std::size_t length = scan::integer_prefix(s);
     return std::pair(length, length == 0 ? 0 : scan::integer_value(s.substr(0, length)));

@@ -3,7 +3,7 @@
 
 namespace facetor {
 
-void clean_quotes(std::string& s) {
+void clean_quotes(std::string& s) noexcept {
   if (s.empty() || (s.front() != '"' && s.front() != '\'')) return;
   char quote = s.front();
   s.erase(0, 1);

@@ -78,7 +78,7 @@ std::size_t expand(std::span<T> values, std::string_view list, Read read) {
 
 }  // namespace
 
-std::size_t range_to_iarray(std::span<int> values, std::string_view list) {
+std::size_t range_to_iarray(std::span<int> values, std::string_view list) noexcept {
   return expand(values, list, leading_int);
 }
 
@@ -86,7 +86,7 @@ std::size_t range_to_darray(std::span<double> values, std::string_view list) {
   return expand(values, list, leading_double);
 }
 
-bool get_pos_range(std::string_view text, int& first, int& second) {
+bool get_pos_range(std::string_view text, int& first, int& second) noexcept {
   if (!text.empty() && text.front() == '-') return false;
   if (is_an_integer(text)) {
     first = second = scan::integer_value(text);

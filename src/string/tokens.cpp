@@ -172,7 +172,7 @@ int integer_value(std::string_view token) {
 
 }  // namespace scan
 
-std::string_view clean_line(std::string_view line) {
+std::string_view clean_line(std::string_view line) noexcept {
   // Three memchr passes, each over what is left, beat one byte-by-byte pass (find_first_of
   // would even search the set of three once per character).
   for (char stop : {'\0', '\n', '\r'}) {
@@ -185,7 +185,7 @@ std::string_view clean_line(std::string_view line) {
   return line;
 }
 
-std::ptrdiff_t in_string(std::string_view text, std::string_view word) {
+std::ptrdiff_t in_string(std::string_view text, std::string_view word) noexcept {
   if (text.size() < word.size()) return -1;
   for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
     std::size_t k = 0;
@@ -195,8 +195,12 @@ std::ptrdiff_t in_string(std::string_view text, std::string_view word) {
   return -1;
 }
 
-bool is_a_number(std::string_view s) { return !s.empty() && scan::number_prefix(s) == s.size(); }
+bool is_a_number(std::string_view s) noexcept {
+  return !s.empty() && scan::number_prefix(s) == s.size();
+}
 
-bool is_an_integer(std::string_view s) { return !s.empty() && scan::integer_prefix(s) == s.size(); }
+bool is_an_integer(std::string_view s) noexcept {
+  return !s.empty() && scan::integer_prefix(s) == s.size();
+}
 
 }  // namespace facetor
