@@ -212,7 +212,8 @@ void check_comma_dprint(double value) {
   fuzz::require(well_grouped(text, digits), "comma_dprint groups by three", {}, text);
   fuzz::require((text.front() == '-') == (value < 0), "comma_dprint keeps the sign", {}, text);
   if (has_x86_extended) {
-    const std::string expected = (value < 0 ? "-" : "") + extended_groups(magnitude);
+    std::string expected = extended_groups(magnitude);
+    if (value < 0) expected.insert(0, 1, '-');
     fuzz::require(text == expected, "comma_dprint's groups of rounded quotients", expected, text);
   }
   // Read in long double: near the largest double the rounded groups may spell a number just
