@@ -5,12 +5,14 @@
 // comma_dprint groups the exact integer part and cuts the fraction from its "%g" text (beyond 2^53,
 // groups of three that spell the value); short_usage agrees with a reference that wraps its items
 // at 78 columns.
+// Where long double is the x86 extended type, whose 64-bit significand defines comma_dprint's
+// groups beyond 2^53, they are compared with the same steps carried in it.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,8 @@
 using namespace facetor;
 
 namespace {
+
+constexpr bool has_x86_extended = std::numeric_limits<long double>::digits == 64;
 
 // What printf writes for `value` with a field width and a precision. Wide texts take a second
 // call: formatting is most of this target's run time.
@@ -164,6 +168,22 @@ void check_comma_print(int value) {
                 text);
 }
 
+// comma_dprint's groups of a whole `magnitude`: each quotient by 1000 is taken as the product
+// with the double 0.001 in the x86 extended type, then rounded to double.
+std::string extended_groups(double magnitude) {
+  std::string text;
+  for (double rest = magnitude;;) {
+    const double r = std::fmod(rest, 1000.0);
+    const bool highest = r == rest;
+    rest =
+        static_cast<double>((static_cast<long double>(rest) - r) * static_cast<long double>(0.001));
+    char group[8];
+    std::snprintf(group, sizeof group, highest ? "%d" : "%03d", static_cast<int>(r));
+    text = group + (text.empty() ? "" : "," + text);
+    if (rest < 0.5) return text;
+  }
+}
+
 void check_comma_dprint(double value) {
   std::string text = comma_dprint(value);
   if (!std::isfinite(value)) {
@@ -191,6 +211,11 @@ void check_comma_dprint(double value) {
   std::string digits;
   fuzz::require(well_grouped(text, digits), "comma_dprint groups by three", {}, text);
   fuzz::require((text.front() == '-') == (value < 0), "comma_dprint keeps the sign", {}, text);
+  if (has_x86_extended) {
+    std::string expected = extended_groups(magnitude);
+    if (value < 0) expected.insert(0, 1, '-');
+    fuzz::require(text == expected, "comma_dprint's groups of rounded quotients", expected, text);
+  }
   // Read in long double: near the largest double the rounded groups may spell a number just
   // above it, which a double would read as infinity.
   long double spelled = std::strtold(digits.c_str(), nullptr);

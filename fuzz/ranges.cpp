@@ -2,9 +2,12 @@
 // Properties: range_to_iarray and range_to_darray store exactly the values that a plain
 // expansion of the list gives, never more than the room and nothing behind what they stored;
 // a range whose values far outrun the room still ends at once; get_pos_range agrees with a
-// reference on its answer and on which outputs it wrote.
+// reference on its answer and on which outputs it wrote. The reference steps ranges of doubles
+// in the x86 extended type, whose 64-bit significand defines them; where long double is
+// another type, only ranges of ints are compared.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +20,8 @@
 using namespace facetor;
 
 namespace {
+
+constexpr bool has_x86_extended = std::numeric_limits<long double>::digits == 64;
 
 constexpr bool c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -119,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t room = in.byte() % 65;
   std::string_view list = in.rest();
   check_array<int>(list, room, range_to_iarray, atoi_prefix, "range_to_iarray");
-  check_array<double>(list, room, range_to_darray, atof_prefix, "range_to_darray");
+  if (has_x86_extended)
+    check_array<double>(list, room, range_to_darray, atof_prefix, "range_to_darray");
   check_pos_range(list);
   return 0;
 }

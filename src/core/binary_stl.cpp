@@ -14,11 +14,11 @@ namespace {
 
 constexpr std::size_t records_per_block = 20000;  // 1 MB of records per read
 
+// Assembled byte by byte, which is right whatever the machine's byte order; compilers see the
+// pattern and make it one load on little-endian machines.
 std::uint32_t little_endian_u32(const char* bytes) {
-  std::uint32_t value;
-  std::memcpy(&value, bytes, sizeof value);
-  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
-  return value;
+  auto byte = [&](int i) { return std::uint32_t{static_cast<unsigned char>(bytes[i])}; };
+  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
 }
 
 float little_endian_float(const char* bytes) {

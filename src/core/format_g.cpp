@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "string/extended.hpp"
+
 namespace facetor {
 
 namespace {
@@ -13,8 +15,6 @@ std::to_chars_result general_6(char* first, char* last, double value) {
 }
 
 #ifndef FACETOR_FORMAT_G_TO_CHARS
-
-__extension__ typedef unsigned __int128 u128;  // __extension__: no -Wpedantic warning
 
 // The fast path takes binary exponents -14 to 19: every double from 2^-14 (6.1e-5) up to 2^20
 // (1.05e6), so every value that "%g" writes in fixed notation, but for those that round up
@@ -118,18 +118,23 @@ std::to_chars_result format_g(char* first, char* last, double value) {
   std::uint64_t significand = fraction | std::uint64_t{1} << 52;
   const std::uint64_t* factor = factors.factor[binary_exponent - lowest_binary_exponent];
   int exponent = decimal_exponent_guess(binary_exponent);
-  u128 product = u128{significand} * factor[0];
-  if (product >> digits_shift >= 1000000) {
+  extended::wide product = extended::multiply_wide(significand, factor[0]);
+  if (product.high >> (digits_shift - 64) >= 1000000) {
     if (exponent == 5) return general_6(first, last, value);  // 1e6 or more
     ++exponent;
-    product = u128{significand} * factor[1];
+    product = extended::multiply_wide(significand, factor[1]);
   }
   // Round half to even on the exact remainder, as printf does. Rounding goes either way
-  // about as often, so it is computed rather than branched on.
-  std::uint64_t digits = static_cast<std::uint64_t>(product >> digits_shift);
-  u128 remainder = product & ((u128{1} << digits_shift) - 1);
-  constexpr u128 half = u128{1} << (digits_shift - 1);
-  digits += (remainder > half) | ((remainder == half) & digits);
+  // about as often, so it is computed rather than branched on. The remainder is the low word
+  // and the low bits of the high one; half of it is one bit of the high word.
+  std::uint64_t digits = product.high >> (digits_shift - 64);
+  const std::uint64_t remainder_high =
+      product.high & ((std::uint64_t{1} << (digits_shift - 64)) - 1);
+  constexpr std::uint64_t half_high = std::uint64_t{1} << (digits_shift - 65);
+  const bool above_half =
+      (remainder_high > half_high) | ((remainder_high == half_high) & (product.low != 0));
+  const bool at_half = (remainder_high == half_high) & (product.low == 0);
+  digits += above_half | (at_half & digits);
   if (digits == 1000000) {
     digits = 100000;
     ++exponent;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "facetor/string.hpp"
+#include "string/extended.hpp"
 
 namespace facetor {
 
@@ -49,12 +50,13 @@ std::string comma_dprint(double value) {
     const bool highest = r == rest;
     const int group = static_cast<int>(r);
     const double fraction = r - group;
-    // The double constant 0.001 multiplied with a 64-bit significand and rounded to double:
-    // beyond 2^53 the groups are those of these rounded quotients (1e23 ends in ",392"), and
-    // 0.001L or a division by 1000 would give other ones.
-    rest =
-        static_cast<double>((static_cast<long double>(rest) - r) * static_cast<long double>(0.001));
-
+    // The difference and its product with the double constant 0.001 are rounded to a 64-bit
+    // significand, the product then to double: beyond 2^53 the groups are those of these
+    // rounded quotients (1e23 ends in ",392"), and double arithmetic or a division by 1000
+    // would give other ones.
+    rest = extended::to_double(
+        extended::multiply(extended::add(extended::from_double(rest), extended::from_double(-r)),
+                           extended::from_double(0.001)));
     std::string piece = group_text(group, highest);
     if (first && fraction != 0.0) {
       // "%g" of the fraction from its point on: "0.25" gives ".25", "1e-05" gives nothing.

@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "facetor/string.hpp"
+#include "string/extended.hpp"
 
 namespace facetor {
 
@@ -26,6 +28,16 @@ std::string printf_like(double value, std::chars_format format, std::ptrdiff_t w
   if (std::ssize(text) < width)
     text.insert(0, static_cast<std::size_t>(width - std::ssize(text)), ' ');
   return text;
+}
+
+// The double nearest 10^-exponent, 0 where that underflows: what a correctly rounded pow(10,
+// -exponent) gives. Read from text, as from_chars rounds correctly on every platform.
+double negative_power_of_ten(long long exponent) {
+  char text[24] = "1e-";
+  const char* end = std::to_chars(text + 3, text + sizeof text, exponent).ptr;
+  double power = 0.0;
+  if (std::from_chars(text, end, power).ec != std::errc{}) return 0.0;  // below the subnormals
+  return power;
 }
 
 }  // namespace
@@ -52,16 +64,18 @@ std::string decimal_string(double value, int decimals, bool sign_column) {
 
   // The rounding and the digits are carried with a 64-bit significand: 0.995 with 2 decimals
   // then stays below one (".99") where double arithmetic would carry it to one (".#0"). The
-  // half unit is five times the double that pow returns, widened.
-  long double rest =
-      static_cast<long double>(value) +
-      5.0L * static_cast<long double>(std::pow(10.0, -(static_cast<double>(decimals) + 1.0)));
+  // half unit is five times the double nearest 10^-(decimals + 1), widened.
+  extended::number rest = extended::add(
+      extended::from_double(value),
+      extended::multiply(extended::from_double(5.0),
+                         extended::from_double(negative_power_of_ten(decimals + 1LL))));
+  const extended::number ten = extended::from_double(10.0);
   for (std::size_t i = 0; i < count; ++i) {
-    rest *= 10;
+    rest = extended::multiply(rest, ten);
     // Only the first digit can reach 10, when the rounding carries the value to one or more.
-    const int digit = static_cast<int>(rest);
+    const std::int64_t digit = extended::truncate(rest);
     out += digit <= 9 ? static_cast<char>('0' + digit) : '#';
-    rest -= digit;
+    rest = extended::add(rest, extended::from_double(-static_cast<double>(digit)));
   }
   return out;
 }

@@ -1,7 +1,8 @@
 // Expanding lists of values and ranges such as "1-5,8" into arrays.
-#include <limits>
+#include <cmath>
 
 #include "facetor/string.hpp"
+#include "string/extended.hpp"
 #include "string/scan.hpp"
 
 namespace facetor {
@@ -42,16 +43,23 @@ std::size_t fill_range(std::span<int> values, std::size_t stored, int first, int
   return stored;
 }
 
-// The running value is carried in extended precision (a 64-bit significand on x86-64) and
-// rounded to double only where it is stored: near 2^53 steps that double would lose still
-// count. From 2^64 on a step of 1.0 is lost there too, and the range ends instead of storing
-// the same value again and again.
-static_assert(std::numeric_limits<long double>::digits >= 64, "needs extended precision");
+// The running value is carried with a 64-bit significand and rounded to double only where it
+// is stored: near 2^53 steps that double would lose still count. From 2^64 on a step of 1.0
+// is lost there too, and the range ends instead of storing the same value again and again.
 std::size_t fill_range(std::span<double> values, std::size_t stored, double first, double last) {
-  for (long double v = first; v <= last && stored < values.size();) {
-    values[stored++] = static_cast<double>(v);
-    const long double next = v + 1.0L;
-    if (next == v) break;
+  if (std::isnan(first) || std::isnan(last) || first > last) return stored;
+  // A step leaves an infinite start as it is: it is stored once.
+  if (std::isinf(first)) {
+    if (stored < values.size()) values[stored++] = first;
+    return stored;
+  }
+  const extended::number one = extended::from_double(1.0);
+  const extended::number end = extended::from_double(std::isinf(last) ? 0.0 : last);
+  auto within = [&](extended::number v) { return std::isinf(last) || extended::at_most(v, end); };
+  for (extended::number v = extended::from_double(first); stored < values.size() && within(v);) {
+    values[stored++] = extended::to_double(v);
+    const extended::number next = extended::add(v, one);
+    if (extended::same(next, v)) break;
     v = next;
   }
   return stored;

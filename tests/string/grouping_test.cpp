@@ -89,6 +89,10 @@ TEST(CommaDprint, IntegerPartGroupedFractionCutFromItsGText) {
       {1e23, "100,000,000,000,000,000,000,392"},
       // Scaled with a 64-bit significand; a double product would give "...,537,685,480".
       {4611689095537684480.0, "4,611,689,095,537,684,480"},
+      // Groups that a 53-bit ("...,716,456,576") or a 113-bit ("...,976,320,792,200")
+      // significand changes.
+      {0x1.3fd646cd7cccp+72, "5,899,951,613,821,715,456,576"},
+      {0x1.0b2c9ca3b8ff1p+89, "645,987,734,903,774,848,248,064,200"},
       // Infinities and NaN as "%g" writes them.
       {std::numeric_limits<double>::infinity(), "inf"},
       {-std::numeric_limits<double>::infinity(), "-inf"},

@@ -54,6 +54,9 @@ TEST(DecimalString, BelowOneDigitByDigitWithItsOwnRounding) {
       // below one, with double arithmetic it would reach one and give ".#0".
       {0.995, 2, false, ".99"},
       {-0.995, 2, false, "-.99"},
+      // Long digit runs that a 53-bit ("...282") or a 113-bit ("...5619") significand changes.
+      {0x1.a93db500c6817p-1, 16, false, ".8305489123770283"},
+      {0x1.b5a7078a74ec4p-5, 22, false, ".0534243724138412645618"},
       {0.25, 0, false, "."},
       {0.25, 0, true, " ."},
       {-0.25, 0, false, "-."},

@@ -106,6 +106,9 @@ TEST(RangeToDarray, StepsByOneFromTheStart) {
           {"9007199254740992-9007199254740994", {two_53, two_53, two_53 + 2}},
           // From 2^64 on a step of 1.0 is lost even there: the range ends after one value.
           {"18446744073709551616-18446744073709551630,7", {18446744073709551616.0, 7}},
+          // 2 + 2^-52 stays that, stored as 2, so the last step passes the end; a double
+          // running value would lose the 2^-52 and store 9 as well.
+          {"1.00000000000000022-9", {1.0000000000000002, 2, 3, 4, 5, 6, 7, 8}},
       },
       range_to_darray, untouched);
 }
