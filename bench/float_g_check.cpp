@@ -53,8 +53,14 @@ int main(int argc, char** argv) {
   std::vector<std::thread> workers;
   for (unsigned i = 0; i < threads; ++i) {
     workers.emplace_back([&] {
-      for (std::uint64_t from; (from = next.fetch_add(slice)) < total;)
+      for (std::uint64_t from; (from = next.fetch_add(slice)) < total;) {
         check_range(from, from + slice);
+        if ((from / slice) % 16 == 15) {  // a line per sixteenth, to follow a long run
+          std::lock_guard lock(report_lock);
+          std::fprintf(stderr, "%llu of 16 slices of 2^28 started\n",
+                       static_cast<unsigned long long>(from / slice / 16 + 1));
+        }
+      }
     });
   }
   for (auto& worker : workers) worker.join();

@@ -9,6 +9,8 @@ namespace facetor {
 
 namespace {
 
+#ifndef FACETOR_FORMAT_G_TO_CHARS
+
 // The fast path takes floats of binary exponent -36 to 63, from 2^-36 (1.5e-11) to below 2^64
 // (1.8e19). There the six digits are the 24-bit significand times 5^k (k at most 16: below
 // 2^62) shifted right, with the bits shifted out as the exact remainder; or, from 1e6 on, the
@@ -70,7 +72,7 @@ constexpr threshold_table thresholds = [] {
 // remainder as printf rounds.
 std::uint64_t rounded_digits(std::uint64_t significand, int shift, int scale) {
   std::uint64_t digits = 0;
-  bool up = false;
+  std::uint64_t up = 0;
   if (scale >= 0) {
     // significand * 5^scale * 2^(shift + scale)
     std::uint64_t product = significand * powers.of_five[scale];
@@ -80,7 +82,8 @@ std::uint64_t rounded_digits(std::uint64_t significand, int shift, int scale) {
     digits = product >> right;
     std::uint64_t remainder = product & ((std::uint64_t{1} << right) - 1);
     std::uint64_t half = std::uint64_t{1} << (right - 1);
-    up = remainder > half || (remainder == half && (digits & 1));
+    // Rounding goes either way about as often: computed, not branched on.
+    up = (remainder > half) | ((remainder == half) & digits);
   } else {
     // From 1e6 on: the value, or its significand when the value has a fraction, divided.
     std::uint64_t divisor = powers.of_ten[-scale];
@@ -91,10 +94,12 @@ std::uint64_t rounded_digits(std::uint64_t significand, int shift, int scale) {
     }
     digits = significand / divisor;
     std::uint64_t remainder = significand % divisor;
-    up = 2 * remainder > divisor || (2 * remainder == divisor && (digits & 1));
+    up = (2 * remainder > divisor) | ((2 * remainder == divisor) & digits);
   }
   return digits + up;
 }
+
+#endif
 
 }  // namespace
 
