@@ -1,11 +1,13 @@
 // Fuzz target: the binary STL coordinate writer, format_float_g, against printf("%g").
 // Property: for every float (raw bit patterns, and the same with a binary exponent inside the
 // 64-bit fast path's range) format_float_g writes exactly the text printf("%g") writes for the
-// float widened to double, within the 16 bytes it promises to need.
+// float widened to double, in the room its fast path takes and in the 16 bytes it promises to
+// need.
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
@@ -16,15 +18,20 @@ using namespace facetor;
 
 namespace {
 
+// In 17 bytes, the least room the fast path takes (the sanitizer sees any store past it), and
+// in the 16 bytes that the formatter promises are enough, which the general path serves.
 void check(float value) {
   char expected[32];
   int length = std::snprintf(expected, sizeof expected, "%g", static_cast<double>(value));
-  char actual[16];
-  auto [end, error] = format_float_g(actual, actual + sizeof actual, value);
-  std::string_view written =
-      error == std::errc() ? std::string_view(actual, std::size_t(end - actual)) : "(no room)";
-  fuzz::require(written == std::string_view(expected, std::size_t(length)),
-                "format_float_g writes what printf(\"%g\") writes", expected, written);
+  for (std::size_t room : {17, 16}) {
+    auto actual = std::make_unique<char[]>(room);
+    auto [end, error] = format_float_g(actual.get(), actual.get() + room, value);
+    std::string_view written = error == std::errc()
+                                   ? std::string_view(actual.get(), std::size_t(end - actual.get()))
+                                   : "(no room)";
+    fuzz::require(written == std::string_view(expected, std::size_t(length)),
+                  "format_float_g writes what printf(\"%g\") writes", expected, written);
+  }
 }
 
 // The bits again with a binary exponent from -40 to 66: the fast path's range (-36 to 63) and
