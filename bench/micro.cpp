@@ -97,6 +97,10 @@ void format_coordinates(benchmark::State& state, Format format) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
 }
 BENCHMARK_CAPTURE(format_coordinates, format_g, format_g);
+// The float formatter of binary STL, over the same coordinates narrowed to float.
+BENCHMARK_CAPTURE(format_coordinates, format_float_g, [](char* first, char* last, double v) {
+  return format_float_g(first, last, static_cast<float>(v)).ptr;
+});
 BENCHMARK_CAPTURE(format_coordinates, to_chars_general_6, [](char* first, char* last, double v) {
   return std::to_chars(first, last, v, std::chars_format::general, 6).ptr;
 });

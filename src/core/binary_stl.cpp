@@ -26,10 +26,9 @@ float little_endian_float(const char* bytes) {
 }
 
 // A record holds the normal and three vertices, 3 floats each, then a 16-bit attribute word;
-// `index` 1 to 3 picks a vertex.
-vertex record_vertex(const char* record, int index) {
-  const char* xyz = record + 12 * index;
-  return {little_endian_float(xyz), little_endian_float(xyz + 4), little_endian_float(xyz + 8)};
+// `xyz` gets the vertices' nine coordinates.
+void record_vertices(const char* record, std::span<float, 9> xyz) {
+  for (std::size_t i = 0; i < xyz.size(); ++i) xyz[i] = little_endian_float(record + 12 + 4 * i);
 }
 
 }  // namespace
@@ -69,8 +68,9 @@ convert_status convert_binary(byte_source& in, std::optional<std::uint64_t> face
     if (bytes < wanted.size() && (facets || bytes % binary_record_size != 0)) return short_input;
     for (const char* record = block.data(); record < block.data() + bytes;
          record += binary_record_size) {
-      writer.triangle(initial_colour, record_vertex(record, 1), record_vertex(record, 2),
-                      record_vertex(record, 3));
+      float xyz[9];
+      record_vertices(record, xyz);
+      writer.triangle(initial_colour, xyz);
     }
     stats.triangles += bytes / binary_record_size;
     if (bytes < wanted.size()) break;  // the end of a stream

@@ -2,7 +2,8 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
+
+#include "core/g_digits.hpp"
 
 #include "string/extended.hpp"
 
@@ -55,37 +56,6 @@ constexpr digit_factors factors = [] {
   return table;
 }();
 
-// "00" to "99", so that six digits take three look-ups, and the trailing zeros of each pair.
-struct pair_table {
-  char digits[200];
-  int trailing_zeros[100];
-};
-constexpr pair_table pairs = [] {
-  pair_table t{};
-  for (int i = 0; i < 100; ++i) {
-    t.digits[2 * i] = char('0' + i / 10);
-    t.digits[2 * i + 1] = char('0' + i % 10);
-    t.trailing_zeros[i] = i == 0 ? 2 : i % 10 == 0 ? 1 : 0;
-  }
-  return t;
-}();
-
-// The six digits of `digits` (100000 to 999999) as text in the low six bytes of a word, the
-// first digit in the lowest byte, as a little-endian store puts it first; `trailing_zeros`
-// gets how many of them are zeros at the end. The text is built in a register and stored
-// whole: stored in pieces and read back as a word, it would stall on store forwarding.
-std::uint64_t six_digits(std::uint32_t digits, int& trailing_zeros) {
-  std::uint32_t high = digits / 10000, middle = digits / 100 % 100, low = digits % 100;
-  std::uint16_t pair[3];
-  std::memcpy(&pair[0], pairs.digits + 2 * high, 2);
-  std::memcpy(&pair[1], pairs.digits + 2 * middle, 2);
-  std::memcpy(&pair[2], pairs.digits + 2 * low, 2);
-  int zeros = pairs.trailing_zeros[high];  // high is 10 or more: at most 1
-  zeros = pairs.trailing_zeros[middle] + (middle == 0 ? zeros : 0);
-  trailing_zeros = pairs.trailing_zeros[low] + (low == 0 ? zeros : 0);
-  return std::uint64_t{pair[0]} | std::uint64_t{pair[1]} << 16 | std::uint64_t{pair[2]} << 32;
-}
-
 #endif
 
 }  // namespace
@@ -96,7 +66,7 @@ std::to_chars_result format_g(char* first, char* last, double value) {
   return general_6(first, last, value);
 #else
   // The fast path builds its text in words laid out as little-endian stores lay them, and
-  // writes in fixed-size pieces, up to 17 bytes from `first` on.
+  // writes in fixed-size pieces, up to 17 bytes from `first` on (16 after a sign).
   if (std::endian::native != std::endian::little || last - first < 17)
     return general_6(first, last, value);
 
@@ -139,33 +109,7 @@ std::to_chars_result format_g(char* first, char* last, double value) {
     digits = 100000;
     ++exponent;
   }
-  // Below 1e-4 and from 1e6 on "%g" writes an exponent: the general formatter does that.
-  if (exponent < -4 || exponent > 5) return general_6(first, last, value);
-
-  // Fixed notation: 5 - exponent decimals, less the trailing zeros, and no bare point. Two
-  // stores of eight bytes whatever the length; the room takes the excess.
-  int trailing_zeros = 0;
-  std::uint64_t six = six_digits(static_cast<std::uint32_t>(digits), trailing_zeros);
-  int decimals = 5 - exponent - trailing_zeros;
-  std::uint64_t head = 0;
-  int six_at = 8;  // past the head: what lands there is excess
-  int length = 0;
-  if (exponent >= 0) {
-    // The point goes in after exponent + 1 integer digits.
-    int point = exponent + 1;
-    std::uint64_t integer_part = (std::uint64_t{1} << (8 * point)) - 1;
-    head = (six & integer_part) | std::uint64_t{'.'} << (8 * point) | (six & ~integer_part) << 8;
-    length = point + (decimals > 0 ? 1 + decimals : 0);
-  } else {
-    // "0.", -exponent - 1 zeros, the digits.
-    std::memcpy(&head, "0.000000", 8);
-    six_at = 1 - exponent;
-    length = six_at + 6 - trailing_zeros;
-  }
-  std::memcpy(out, &head, 8);
-  std::memcpy(out + six_at, &six, 8);
-  out += length;
-  return {out, std::errc{}};
+  return {write_g_digits(out, static_cast<std::uint32_t>(digits), exponent), std::errc{}};
 #endif
 }
 

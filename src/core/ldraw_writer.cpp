@@ -44,26 +44,48 @@ vertex ldraw_writer::moved(const vertex& v) const {
   return {scaled[0], 0.0 - scaled[2], scaled[1]};
 }
 
+char* ldraw_writer::begin_triangle(int colour) {
+  if (capacity - used_ < max_triangle_line) flush();
+  char* out = buffer_.get() + used_;
+  *out++ = '3';
+  *out++ = ' ';
+  return std::to_chars(out, buffer_.get() + capacity, colour).ptr;
+}
+
+void ldraw_writer::end_triangle(char* out) {
+  *out++ = '\n';
+  used_ = static_cast<std::size_t>(out - buffer_.get());
+}
+
 void ldraw_writer::triangle(int colour, vertex a, vertex b, vertex c) {
   if (moves_) {
     a = moved(a);
     b = moved(b);
     c = moved(c);
   }
-  if (capacity - used_ < max_triangle_line) flush();
-  char* out = buffer_.get() + used_;
+  char* out = begin_triangle(colour);
   char* const end = buffer_.get() + capacity;
-  *out++ = '3';
-  *out++ = ' ';
-  out = std::to_chars(out, end, colour).ptr;
   for (const vertex* v : {&a, &b, &c}) {
     for (double coordinate : *v) {
       *out++ = ' ';
       out = format_g(out, end, coordinate).ptr;
     }
   }
-  *out++ = '\n';
-  used_ = static_cast<std::size_t>(out - buffer_.get());
+  end_triangle(out);
+}
+
+void ldraw_writer::triangle(int colour, std::span<const float, 9> xyz) {
+  if (moves_) {
+    triangle(colour, {xyz[0], xyz[1], xyz[2]}, {xyz[3], xyz[4], xyz[5]}, {xyz[6], xyz[7], xyz[8]});
+    return;
+  }
+  char* out = begin_triangle(colour);
+  char* const end = buffer_.get() + capacity;
+  for (float coordinate : xyz) {
+    *out++ = ' ';
+    out = format_float_g(out, end, coordinate).ptr;
+  }
+  end_triangle(out);
 }
 
 bool ldraw_writer::finish() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "facetor/convert.hpp"
@@ -20,6 +21,9 @@ class ldraw_writer {
   void triangle(int colour, vertex a, vertex b, vertex c);
   // True once a write failed: nothing more will be written.
   bool failed() const { return failed_; }
+  // The same for the three vertices of a binary STL record (x1 y1 z1 ... z3): the same text as
+  // the floats widened to double, by the faster float formatter when the options move nothing.
+  void triangle(int colour, std::span<const float, 9> xyz);
   // Writes what is buffered; false when any write failed.
   bool finish();
 
@@ -30,6 +34,10 @@ class ldraw_writer {
   static constexpr std::size_t max_triangle_line = 2 + 11 + 9 * 14 + 1;
 
   void flush();
+  // Makes room for a triangle line and writes "3 COLOUR"; returns where the coordinates go.
+  char* begin_triangle(int colour);
+  // Ends the line begun at the buffer's end with LF, the coordinates written up to `out`.
+  void end_triangle(char* out);
   void append(std::string_view text);
   vertex moved(const vertex& v) const;
 
