@@ -67,10 +67,12 @@ enum class convert_status {
   write_failed,
 };
 
-// How coordinates change on their way out. The defaults pass them through unchanged.
+// How coordinates change on their way out, and the colour in force at the start. The defaults
+// pass coordinates through unchanged.
 struct convert_options {
   double scale = 1;   // every coordinate is multiplied by it; finite and above 0
   bool z_up = false;  // the mesh stands with +Z up: (x, y, z) becomes (x, -z, y), after scaling
+  int colour = initial_colour;  // until a solid's name picks one; binary input keeps it
 };
 
 // What a conversion wrote and what it dropped.
@@ -111,7 +113,7 @@ convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& sta
                              const convert_options& options = {});
 
 // Converts a binary STL input positioned at its first byte, reading `facets` records after the
-// header: one triangle line of colour 11 per record.
+// header: one triangle line per record, in the options' colour.
 convert_status convert_binary(byte_source& in, std::uint64_t facets, byte_sink& out,
                               convert_stats& stats, const convert_options& options = {});
 

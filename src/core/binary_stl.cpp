@@ -59,7 +59,7 @@ convert_status convert_binary(byte_source& in, std::uint64_t facets, byte_sink& 
       return convert_status::read_failed;
     for (const char* record = block.data(); record < wanted.data() + wanted.size();
          record += binary_record_size) {
-      writer.triangle(initial_colour, record_vertex(record, 1), record_vertex(record, 2),
+      writer.triangle(options.colour, record_vertex(record, 1), record_vertex(record, 2),
                       record_vertex(record, 3));
     }
     stats.triangles += records;

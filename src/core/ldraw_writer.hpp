@@ -18,6 +18,8 @@ class ldraw_writer {
   // "3 COLOUR x y z x y z x y z\n", each coordinate scaled and turned as the options say, then
   // written as "%g" writes it.
   void triangle(int colour, vertex a, vertex b, vertex c);
+  // Writes `text` as it is.
+  void append(std::string_view text);
   // Writes what is buffered; false when any write failed.
   bool finish();
 
@@ -28,7 +30,6 @@ class ldraw_writer {
   static constexpr std::size_t max_triangle_line = 2 + 11 + 9 * 14 + 1;
 
   void flush();
-  void append(std::string_view text);
   vertex moved(const vertex& v) const;
 
   byte_sink& sink_;
