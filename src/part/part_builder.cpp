@@ -38,7 +38,7 @@ class block_vector {
   std::size_t size_ = 0;
 };
 
-// Vertex texts, one after another in blocks of 1 MiB; a text never spans two blocks, so it is
+// Vertex texts (packed), one after another in blocks of 1 MiB; a text never spans two blocks, so it is
 // one view. Positions are 32-bit: 4 GiB of texts, far more than memory holds for 32-bit
 // vertex numbers.
 class text_store {
@@ -69,6 +69,49 @@ class text_store {
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::vector<std::size_t> used_;
 };
+
+// --- Packed texts ----------------------------------------------------------------------------
+// Vertex texts are kept as four-bit codes, two to a byte, which halves the memory that grows
+// with the mesh: one code for each character that "%g" writes in a finite number and for the
+// blank between coordinates, and a last code that fills the last byte of an odd-length text.
+// ("inf" and "nan" make a triangle degenerate, dropped before its vertices are kept.)
+
+constexpr std::string_view packed_characters = "0123456789.-e+ ";
+constexpr std::uint8_t filler = 15;
+// The longest vertex text kept, far above the 44 bytes of three "%g" numbers.
+constexpr std::size_t max_vertex_text = 128;
+constexpr std::size_t max_packed = max_vertex_text / 2;
+
+constexpr std::array<std::uint8_t, 256> character_codes = [] {
+  std::array<std::uint8_t, 256> codes{};
+  codes.fill(filler);
+  for (std::size_t i = 0; i < packed_characters.size(); ++i)
+    codes[static_cast<unsigned char>(packed_characters[i])] = static_cast<std::uint8_t>(i);
+  return codes;
+}();
+
+// Packs `text` (at most max_vertex_text bytes) into `out`; none when a character has no code.
+std::optional<std::string_view> pack(std::string_view text, std::span<char, max_packed> out) {
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    std::uint8_t high = character_codes[static_cast<unsigned char>(text[i])];
+    std::uint8_t low = i + 1 < text.size() ? character_codes[static_cast<unsigned char>(text[i + 1])]
+                                           : filler;
+    if (high == filler || (low == filler && i + 1 < text.size())) return std::nullopt;
+    out[i / 2] = static_cast<char>(high << 4 | low);
+  }
+  return std::string_view(out.data(), (text.size() + 1) / 2);
+}
+
+// The text that pack() packed into `packed`, written into `out`.
+std::string_view unpack(std::string_view packed, std::span<char, max_vertex_text> out) {
+  std::size_t length = 0;
+  for (char byte : packed) {
+    auto code = static_cast<unsigned char>(byte);
+    out[length++] = packed_characters[code >> 4];
+    if ((code & 0xF) != filler) out[length++] = packed_characters[code & 0xF];
+  }
+  return {out.data(), length};
+}
 
 // --- Hashing ---------------------------------------------------------------------------------
 
@@ -240,15 +283,21 @@ struct part_builder::mesh {
   std::uint64_t degenerate = 0;
   bool too_large = false;
 
-  std::string_view vertex_text(std::uint32_t v) const {
+  // A vertex's text as kept, packed.
+  std::string_view packed_text(std::uint32_t v) const {
     std::optional<std::uint32_t> next;
     if (v + 1 < vertex_texts.size()) next = vertex_texts[v + 1];
     return texts.text(vertex_texts[v], next);
   }
+  // A vertex's text as written, in `room`.
+  std::string_view vertex_text(std::uint32_t v, std::span<char, max_vertex_text> room) const {
+    return unpack(packed_text(v), room);
+  }
 
   // A vertex's coordinates, read again from its text.
   point vertex_point(std::uint32_t v) const {
-    std::string_view text = vertex_text(v);
+    char room[max_vertex_text];
+    std::string_view text = vertex_text(v, room);
     double xyz[3] = {};
     for (double& c : xyz) {
       std::size_t blank = text.find(' ');
@@ -277,7 +326,7 @@ void sort3(std::uint32_t (&v)[3]) {
 
 std::uint32_t part_builder::mesh::vertex_number(std::string_view text, std::uint64_t hash) {
   std::size_t slot = 0;
-  auto text_of = [this](std::uint32_t v) { return vertex_text(v); };
+  auto text_of = [this](std::uint32_t v) { return packed_text(v); };
   if (std::optional<std::uint32_t> known = vertex_numbers.find(text, hash, text_of, slot))
     return *known;
   std::optional<std::uint32_t> position = texts.add(text);
@@ -322,12 +371,17 @@ void part_builder::mesh::take_triangle(std::string_view line) {
   }
 
   // The three searches of a large table each wait for memory: start all three loads first.
+  char packed[3][max_packed];
   std::string_view corners[3];
   std::uint64_t hashes[3];
   for (int k = 0; k < 3; ++k) {
     const char* first = tokens[1 + 3 * k].data();
     const char* last = tokens[3 + 3 * k].data() + tokens[3 + 3 * k].size();
-    corners[k] = {first, static_cast<std::size_t>(last - first)};
+    if (static_cast<std::size_t>(last - first) > max_vertex_text) return;
+    std::optional<std::string_view> corner =
+        pack({first, static_cast<std::size_t>(last - first)}, packed[k]);
+    if (!corner) return;
+    corners[k] = *corner;
     hashes[k] = text_hash(corners[k]);
     vertex_numbers.prefetch(hashes[k]);
   }
@@ -544,6 +598,8 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
   auto colour_text = [&number](int colour) {
     return std::string_view(number, std::to_chars(number, number + sizeof number, colour).ptr);
   };
+  char room[max_vertex_text];
+  auto text_of = [&m, &room](std::uint32_t v) { return m.vertex_text(v, room); };
   std::size_t next_solid = 0;
   for (std::uint32_t t = 0; t < triangles.size(); ++t) {
     for (; next_solid < m.solids.size() && m.solids[next_solid].before == t; ++next_solid)
@@ -554,7 +610,7 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
     writer.append(colour_text(tri.colour));
     for (std::uint32_t v : tri.v) {
       writer.append(" ");
-      writer.append(m.vertex_text(v));
+      writer.append(text_of(v));
     }
     writer.append("\n");
   }
@@ -569,9 +625,9 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
       if (line == no_line) continue;
       std::uint32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
       writer.append(line == edge_line_2 ? "2 24 " : "5 24 ");
-      writer.append(m.vertex_text(a));
+      writer.append(text_of(a));
       writer.append(" ");
-      writer.append(m.vertex_text(b));
+      writer.append(text_of(b));
       if (line == conditional_line_5) {
         std::optional<neighbour> other;
         for (std::uint32_t s : around(a))
@@ -579,9 +635,9 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
               (other = as_neighbour(triangles[s], a, b, s)))
             break;
         writer.append(" ");
-        writer.append(m.vertex_text(tri.v[(k + 2) % 3]));
+        writer.append(text_of(tri.v[(k + 2) % 3]));
         writer.append(" ");
-        writer.append(m.vertex_text(other->other));
+        writer.append(text_of(other->other));
       }
       writer.append("\n");
     }
