@@ -52,6 +52,31 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The --stats line of a part: what cleaning dropped, the lines written, and the certificate or
+// why there is none.
+std::string part_summary(const part_stats& part) {
+  auto count = [](std::uint64_t n, const char* what) { return std::to_string(n) + " " + what; };
+  std::string text = "part: triangles dropped: " +
+                     count(part.degenerate, "degenerate (zero area), ") +
+                     count(part.duplicate, "duplicate; lines: ") +
+                     count(part.edge_lines, "edge, ") +
+                     count(part.conditional_lines, "conditional; BFC ");
+  if (part.certified) return text + "CERTIFY CCW";
+  text += "NOCERTIFY: ";
+  std::string why;
+  auto add = [&why](std::uint64_t n, const char* one, const char* many) {
+    if (n == 0) return;
+    if (!why.empty()) why += ", ";
+    why += std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  add(part.open_edges, "open edge", "open edges");
+  add(part.inconsistent_edges, "inconsistently wound edge", "inconsistently wound edges");
+  add(part.crowded_edges, "edge of more than two triangles", "edges of more than two triangles");
+  // The volume means something only for a closed, consistently wound surface.
+  if (why.empty()) why = part.volume < 0 ? "inside out (negative volume)" : "no volume";
+  return text + why;
+}
+
 // One whole conversion as the command line asks for it, messages included. Messages go to
 // standard output, or to standard error when the LDraw data does.
 exit_status facetor(const command_line& command) {
@@ -105,7 +130,22 @@ exit_status facetor(const command_line& command) {
   // Binary input is recognised by its size, so only regular files can be binary.
   std::optional<std::uint64_t> size;
   if (S_ISREG(in_info.st_mode)) size = static_cast<std::uint64_t>(in_info.st_size);
-  convert_status status = convert_stl(source, size, sink, stats, command.options);
+  part_stats part;
+  convert_status status = convert_status::ok;
+  bool too_large = false;
+  if (command.part) {
+    part_options options = command.part_header;
+    options.name = part_file_name(stl_name, dat_name);
+    switch (convert_part(source, size, sink, stats, command.options, options, part)) {
+      case part_status::ok: break;
+      case part_status::read_failed: status = convert_status::read_failed; break;
+      case part_status::not_stl: status = convert_status::not_stl; break;
+      case part_status::write_failed: status = convert_status::write_failed; break;
+      case part_status::too_large: status = convert_status::write_failed; too_large = true; break;
+    }
+  } else {
+    status = convert_stl(source, size, sink, stats, command.options);
+  }
   close_input();
   if (!to_stdout && close(out) != 0 && status == convert_status::ok)
     status = convert_status::write_failed;
@@ -120,10 +160,13 @@ exit_status facetor(const command_line& command) {
                    " cut off (by a solid or end-solid line or the end of the input)\n",
                    stats.solids, stats.triangles, stats.short_groups, stats.long_groups,
                    stats.cut_off_groups);
+    if (command.stats && command.part) std::fprintf(stderr, "%s\n", part_summary(part).c_str());
     return exit_ok;
   }
   if (out_is_regular) unlink(dat_name.c_str());
-  if (status == convert_status::read_failed || status == convert_status::not_stl)
+  if (too_large)
+    message("STL file %s has too many vertices for --part.\n", stl_name);
+  else if (status == convert_status::read_failed || status == convert_status::not_stl)
     message("Cannot read STL file %s.\n", stl_name);
   else
     message("Cannot write DAT file %s.\n", dat_name);
