@@ -61,7 +61,9 @@ command_line reference(const std::vector<std::string>& args) {
       expected.options.colour = int(colour);
       colour_given = true;
     } else if (arg == "--title" || arg == "--author" || arg == "--edges") {
-      const std::string what = arg == "--title" ? "title" : arg == "--author" ? "author" : "edge angle";
+      const std::string what = arg == "--title"    ? "title"
+                               : arg == "--author" ? "author"
+                                                   : "edge angle";
       if (i + 1 == args.size()) return bad("Missing " + what + " after " + arg + ".");
       const std::string& value = args[++i];
       if (arg == "--title") expected.part_header.title = value;

@@ -38,8 +38,8 @@ class block_vector {
   std::size_t size_ = 0;
 };
 
-// Vertex texts (packed), one after another in blocks of 1 MiB; a text never spans two blocks, so it is
-// one view. Positions are 32-bit: 4 GiB of texts, far more than memory holds for 32-bit
+// Packed vertex texts, one after another in blocks of 1 MiB; a text never spans two blocks, so
+// it is one view. Positions are 32-bit: 4 GiB of texts, far more than memory holds for 32-bit
 // vertex numbers.
 class text_store {
  public:
@@ -94,8 +94,8 @@ constexpr std::array<std::uint8_t, 256> character_codes = [] {
 std::optional<std::string_view> pack(std::string_view text, std::span<char, max_packed> out) {
   for (std::size_t i = 0; i < text.size(); i += 2) {
     std::uint8_t high = character_codes[static_cast<unsigned char>(text[i])];
-    std::uint8_t low = i + 1 < text.size() ? character_codes[static_cast<unsigned char>(text[i + 1])]
-                                           : filler;
+    std::uint8_t low =
+        i + 1 < text.size() ? character_codes[static_cast<unsigned char>(text[i + 1])] : filler;
     if (high == filler || (low == filler && i + 1 < text.size())) return std::nullopt;
     out[i / 2] = static_cast<char>(high << 4 | low);
   }
@@ -276,9 +276,9 @@ struct part_builder::mesh {
   block_vector<std::uint32_t> vertex_texts;  // each vertex's text position
   block_vector<triangle> triangles;          // those kept
   std::vector<solid_header> solids;
-  vertex_table vertex_numbers;  // freed at the end of the input
-  std::string carry;          // an unfinished line from the end of the last write
-  point origin{};             // the first vertex kept: volumes are summed around it
+  vertex_table vertex_numbers;               // freed at the end of the input
+  std::string carry;  // an unfinished line from the end of the last write
+  point origin{};     // the first vertex kept: volumes are summed around it
   double six_volume = 0;
   std::uint64_t degenerate = 0;
   bool too_large = false;
@@ -588,7 +588,8 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
   ldraw_writer writer(out);
   std::string title = options.title;
   if (title.empty())
-    title = m.solids.empty() ? options.name.substr(0, options.name.rfind('.')) : m.solids.front().name;
+    title = m.solids.empty() ? options.name.substr(0, options.name.rfind('.'))
+                             : m.solids.front().name;
   writer.append("0 " + one_line(title) + "\n0 Name: " + one_line(options.name) + "\n");
   if (!options.author.empty()) writer.append("0 Author: " + one_line(options.author) + "\n");
   writer.append("0 !LDRAW_ORG Unofficial_Part\n");

@@ -70,7 +70,8 @@ built build(const std::string& stl, part_options options = {.name = "test.dat"})
   EXPECT_EQ(convert_memory(stl, ldraw, convert, {.colour = 16}), convert_status::ok);
   part_builder builder;
   for (std::size_t at = 0; at < ldraw.size(); at += 7)
-    EXPECT_TRUE(builder.write(std::span(ldraw).subspan(at, std::min<std::size_t>(7, ldraw.size() - at))));
+    EXPECT_TRUE(
+        builder.write(std::span(ldraw).subspan(at, std::min<std::size_t>(7, ldraw.size() - at))));
   string_sink out;
   built result;
   EXPECT_EQ(builder.finish(out, options, result.stats), part_status::ok);

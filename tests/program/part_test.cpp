@@ -62,12 +62,13 @@ std::string check_lines_against_triangles(const std::string& part) {
   for (const auto& points : lines) {
     auto edge = std::minmax(points[0], points[1]);
     auto found = opposite.find(edge);
-    if (found == opposite.end()) return "not an edge of a triangle: " + points[0] + " - " + points[1];
-    if (!drawn.insert(edge).second) return "two lines on one edge: " + points[0] + " - " + points[1];
+    const std::string ends = points[0] + " - " + points[1];
+    if (found == opposite.end()) return "not an edge of a triangle: " + ends;
+    if (!drawn.insert(edge).second) return "two lines on one edge: " + ends;
     if (points.size() == 4) {
       std::multiset<vertex> controls = {points[2], points[3]};
       if (found->second != controls)
-        return "control points not opposite the edge: " + points[0] + " - " + points[1];
+        return "control points not opposite the edge: " + ends;
     }
   }
   return "";
