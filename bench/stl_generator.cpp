@@ -1,9 +1,12 @@
 #include "stl_generator.hpp"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 #include <iterator>
 
 namespace {
@@ -58,20 +61,21 @@ facet make_facet(random_bits& random) {
 const char* const solid_names[] = {"Body",       "part_4",     "support_rod_2", "helix gear",
                                    "Barrel_Hub", "bracket_15", "Ring Cover A",  "Frame"};
 
+// Writes one ASCII facet.
+void put_ascii_facet(std::FILE* out, const facet& f, const char* eol) {
+  std::fprintf(out, "  facet normal %e %e %e%s    outer loop%s", f.normal[0], f.normal[1],
+               f.normal[2], eol, eol);
+  for (const auto& v : f.vertices) std::fprintf(out, "      vertex %e %e %e%s", v[0], v[1], v[2], eol);
+  std::fprintf(out, "    endloop%s  endfacet%s", eol, eol);
+}
+
 void write_ascii(std::FILE* out, long facets, int solids, const char* eol, random_bits& random) {
   long written = 0;
   for (int s = 0; s < solids; ++s) {
     long in_solid = facets / solids + (s < facets % solids ? 1 : 0);
     const char* name = solid_names[s % std::size(solid_names)];
     std::fprintf(out, "solid %s%s", name, eol);
-    for (long i = 0; i < in_solid; ++i, ++written) {
-      facet f = make_facet(random);
-      std::fprintf(out, "  facet normal %e %e %e%s    outer loop%s", f.normal[0], f.normal[1],
-                   f.normal[2], eol, eol);
-      for (const auto& v : f.vertices)
-        std::fprintf(out, "      vertex %e %e %e%s", v[0], v[1], v[2], eol);
-      std::fprintf(out, "    endloop%s  endfacet%s", eol, eol);
-    }
+    for (long i = 0; i < in_solid; ++i, ++written) put_ascii_facet(out, make_facet(random), eol);
     std::fprintf(out, "endsolid %s%s", name, eol);
   }
 }
@@ -83,19 +87,24 @@ void put_le32(std::FILE* out, std::uint32_t value) {
   std::fwrite(bytes, 1, sizeof bytes, out);
 }
 
-void write_binary(std::FILE* out, long facets, random_bits& random) {
+void put_binary_header(std::FILE* out, long facets) {
   char header[80];
   std::memset(header, ' ', sizeof header);
   std::memcpy(header, "solid generated", 15);
   std::fwrite(header, 1, sizeof header, out);
   put_le32(out, static_cast<std::uint32_t>(facets));
-  for (long i = 0; i < facets; ++i) {
-    facet f = make_facet(random);
-    for (float c : f.normal) put_le32(out, std::bit_cast<std::uint32_t>(c));
-    for (const auto& v : f.vertices)
-      for (float c : v) put_le32(out, std::bit_cast<std::uint32_t>(c));
-    std::fwrite("\0\0", 1, 2, out);  // the attribute word
-  }
+}
+
+void put_binary_facet(std::FILE* out, const facet& f) {
+  for (float c : f.normal) put_le32(out, std::bit_cast<std::uint32_t>(c));
+  for (const auto& v : f.vertices)
+    for (float c : v) put_le32(out, std::bit_cast<std::uint32_t>(c));
+  std::fwrite("\0\0", 1, 2, out);  // the attribute word
+}
+
+void write_binary(std::FILE* out, long facets, random_bits& random) {
+  put_binary_header(out, facets);
+  for (long i = 0; i < facets; ++i) put_binary_facet(out, make_facet(random));
 }
 
 }  // namespace
@@ -113,4 +122,46 @@ void write_stl(std::FILE* out, stl_encoding encoding, long facets, int solids) {
       write_binary(out, facets, random);
       break;
   }
+}
+
+void write_torus(std::FILE* out, stl_encoding encoding, long facets) {
+  // A ring of radius 100 around the Z axis, its tube of radius 30: `around` quads along the
+  // ring, `across` around the tube, about twice as many along as across.
+  long across = std::max(3L, std::lround(std::sqrt(facets / 4.0)));
+  long along = std::max(3L, facets / (2 * across));
+  auto at = [&](long i, long j) {
+    double u = 2 * std::numbers::pi * double(i % along) / double(along);
+    double v = 2 * std::numbers::pi * double(j % across) / double(across);
+    double ring = 100 + 30 * std::cos(v);
+    return std::array<float, 3>{float(ring * std::cos(u)), float(ring * std::sin(u)),
+                                float(30 * std::sin(v))};
+  };
+  auto emit = [&](const std::array<float, 3>& a, const std::array<float, 3>& b,
+                  const std::array<float, 3>& c) {
+    facet f{};
+    for (int k = 0; k < 3; ++k) {
+      f.vertices[0][k] = a[k];
+      f.vertices[1][k] = b[k];
+      f.vertices[2][k] = c[k];
+    }
+    if (encoding == stl_encoding::binary) {
+      put_binary_facet(out, f);
+    } else {
+      put_ascii_facet(out, f, encoding == stl_encoding::ascii_crlf ? "\r\n" : "\n");
+    }
+  };
+  const char* eol = encoding == stl_encoding::ascii_crlf ? "\r\n" : "\n";
+  if (encoding == stl_encoding::binary) {
+    put_binary_header(out, 2 * along * across);
+  } else {
+    std::fprintf(out, "solid torus%s", eol);
+  }
+  // Quads wound so that (along) x (across) points out of the tube.
+  for (long i = 0; i < along; ++i) {
+    for (long j = 0; j < across; ++j) {
+      emit(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+      emit(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+    }
+  }
+  if (encoding != stl_encoding::binary) std::fprintf(out, "endsolid torus%s", eol);
 }

@@ -12,3 +12,7 @@ enum class stl_encoding { ascii_lf, ascii_crlf, binary };
 // part. The binary form holds the same facets after a header that starts with "solid", as
 // several exporters write it.
 void write_stl(std::FILE* out, stl_encoding encoding, long facets, int solids);
+
+// Writes a closed torus of about `facets` facets (a whole number of quads, two facets each),
+// every vertex shared by six facets and wound outward, in one solid named "torus".
+void write_torus(std::FILE* out, stl_encoding encoding, long facets);

@@ -67,10 +67,12 @@ enum class convert_status {
   write_failed,
 };
 
-// How coordinates change on their way out. The defaults pass them through unchanged.
+// How coordinates change on their way out, and the colour in force at the start. The defaults
+// pass coordinates through unchanged.
 struct convert_options {
   double scale = 1;   // every coordinate is multiplied by it; finite and above 0
   bool z_up = false;  // the mesh stands with +Z up: (x, y, z) becomes (x, -z, y), after scaling
+  int colour = initial_colour;  // until a solid's name picks one; binary input keeps it
 };
 
 // What a conversion wrote and what it dropped.
@@ -113,7 +115,7 @@ inline constexpr std::size_t binary_record_size = 50;
 [[nodiscard]] convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats,
                              const convert_options& options = {});
 
-// Converts a binary STL input positioned at its first byte: one triangle line of colour 11 per
+// Converts a binary STL input positioned at its first byte: one triangle line in the options' colour per
 // record. With `facets`, that many records are read after the header (read_failed when the
 // input ends before); without, records are read to the end of the input, whose length must be
 // 84 + 50 * k (not_stl otherwise).

@@ -229,7 +229,7 @@ stl_line classify_stl_line(std::string_view raw) {
 convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats,
                              const convert_options& options) {
   ldraw_writer writer(out, options);
-  ascii_state state;
+  ascii_state state{.colour = options.colour};
   // Lines are views into `block`; the unfinished last line of a block moves to its front
   // before the next read. When it leaves less than a sixteenth of the block to read into, it
   // is shortened to what can still matter, and the block grows only if that is not enough.

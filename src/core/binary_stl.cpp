@@ -70,7 +70,7 @@ convert_status convert_binary(byte_source& in, std::optional<std::uint64_t> face
          record += binary_record_size) {
       float xyz[9];
       record_vertices(record, xyz);
-      writer.triangle(initial_colour, xyz);
+      writer.triangle(options.colour, xyz);
     }
     stats.triangles += bytes / binary_record_size;
     if (bytes < wanted.size()) break;  // the end of a stream

@@ -24,6 +24,8 @@ class ldraw_writer {
   // The same for the three vertices of a binary STL record (x1 y1 z1 ... z3): the same text as
   // the floats widened to double, by the faster float formatter when the options move nothing.
   void triangle(int colour, std::span<const float, 9> xyz);
+  // Writes `text` as it is.
+  void append(std::string_view text);
   // Writes what is buffered; false when any write failed.
   bool finish();
 
@@ -38,7 +40,6 @@ class ldraw_writer {
   char* begin_triangle(int colour);
   // Ends the line begun at the buffer's end with LF, the coordinates written up to `out`.
   void end_triangle(char* out);
-  void append(std::string_view text);
   vertex moved(const vertex& v) const;
 
   byte_sink& sink_;

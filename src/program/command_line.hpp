@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "facetor/convert.hpp"
+#include "part/part_builder.hpp"
 
 namespace facetor {
 
@@ -19,6 +20,8 @@ struct command_line {
   std::string problem;  // the message line of a bad_option
   convert_options options;
   bool stats = false;
+  bool part = false;  // write a finished part (--part)
+  part_options part_header;  // its title, author and crease angle
   std::string stl_name;
   std::string dat_name = "out.dat";
 };

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   const int name_length = static_cast<int>(program_name.size());
   switch (command.asks) {
     case request::convert:
-      return run_file({command.stl_name, command.dat_name, command.options, command.stats},
+      return run_file({command.stl_name, command.dat_name, command.options, command.stats,
+                       command.part, command.part_header},
                       standard_messages(command.dat_name));
     case request::no_file:
       std::printf("usage:  %.*s <stlfile> [<ldrawfile>]\n", name_length, program_name.data());

@@ -2,11 +2,53 @@
 
 #include <cinttypes>
 #include <new>
+#include <string>
 
 #include "program/files.hpp"
 
 namespace facetor {
 namespace {
+
+// The --stats line of a part: what cleaning dropped, the lines written, and the certificate or
+// why there is none.
+std::string part_summary(const part_stats& part) {
+  auto count = [](std::uint64_t n, const char* what) { return std::to_string(n) + " " + what; };
+  std::string text = "part: triangles dropped: " +
+                     count(part.degenerate, "degenerate (zero area), ") +
+                     count(part.duplicate, "duplicate; lines: ") +
+                     count(part.edge_lines, "edge, ") +
+                     count(part.conditional_lines, "conditional; BFC ");
+  if (part.certified) return text + "CERTIFY CCW";
+  text += "NOCERTIFY: ";
+  std::string why;
+  auto add = [&why](std::uint64_t n, const char* one, const char* many) {
+    if (n == 0) return;
+    if (!why.empty()) why += ", ";
+    why += std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  add(part.open_edges, "open edge", "open edges");
+  add(part.inconsistent_edges, "inconsistently wound edge", "inconsistently wound edges");
+  add(part.crowded_edges, "edge of more than two triangles", "edges of more than two triangles");
+  // The volume means something only for a closed, consistently wound surface.
+  if (why.empty()) why = part.volume < 0 ? "inside out (negative volume)" : "no volume";
+  return text + why;
+}
+
+// Converts into a finished part; a mesh too large for the part's tables is reported apart.
+convert_status convert_as_part(const file_conversion& job, byte_source& in,
+                               std::optional<std::uint64_t> size, byte_sink& out,
+                               convert_stats& stats, part_stats& part, bool& too_large) {
+  part_options options = job.part_header;
+  options.name = part_file_name(job.stl_name, job.dat_name);
+  switch (convert_part(in, size, out, stats, job.options, options, part)) {
+    case part_status::ok: return convert_status::ok;
+    case part_status::read_failed: return convert_status::read_failed;
+    case part_status::not_stl: return convert_status::not_stl;
+    case part_status::write_failed: return convert_status::write_failed;
+    case part_status::too_large: too_large = true; return convert_status::write_failed;
+  }
+  return convert_status::write_failed;
+}
 
 exit_status convert_opened(const file_conversion& job, const run_messages& to) {
   input_file in;
@@ -32,7 +74,11 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to) {
   // told binary by a NUL in their first bytes alone.
   std::optional<std::uint64_t> size;
   if (in.regular) size = in.size;
-  convert_status status = convert_stl(in, size, out, stats, job.options);
+  part_stats part;
+  bool too_large = false;
+  convert_status status = job.part
+                              ? convert_as_part(job, in, size, out, stats, part, too_large)
+                              : convert_stl(in, size, out, stats, job.options);
   in.handle.close();
   if (status == convert_status::ok && !commit_output(out)) status = convert_status::write_failed;
 
@@ -44,6 +90,11 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to) {
       say(to.messages, "Cannot read STL file %s.\n", shown_name(job.stl_name).c_str());
       return exit_failed;
     case convert_status::write_failed:
+      if (too_large) {
+        say(to.messages, "STL file %s has too many vertices for --part.\n",
+            shown_name(job.stl_name).c_str());
+        return exit_failed;
+      }
       say(to.messages, "Cannot write DAT file %s.\n", shown_name(job.dat_name).c_str());
       return exit_failed;
   }
@@ -55,6 +106,7 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to) {
         " cut off (by a solid or end-solid line or the end of the input)\n",
         stats.solids, stats.triangles, stats.short_groups, stats.long_groups,
         stats.cut_off_groups);
+  if (job.stats && job.part) say(to.statistics, "%s\n", part_summary(part).c_str());
   return exit_ok;
 }
 

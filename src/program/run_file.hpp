@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "facetor/convert.hpp"
+#include "part/part_builder.hpp"
 #include "program/messages.hpp"
 
 namespace facetor {
@@ -18,6 +19,8 @@ struct file_conversion {
   std::string dat_name = "out.dat";   // "-" is standard output
   convert_options options;
   bool stats = false;  // after success, say what was written and dropped
+  bool part = false;         // write a finished part (--part)
+  part_options part_header;  // its title, author and crease angle
 };
 
 // Where one run's lines go: its messages, and the --stats line.

@@ -60,4 +60,23 @@ TEST(SolidColour, ColourInForceCarriesAcrossSolids) {
   }
 }
 
+TEST(SolidColour, TheStartingColourIsAnOption) {
+  // Before any solid, and for binary input, which has none, the option's colour is in force;
+  // solid names choose as before, and a name that keeps the colour keeps the option's.
+  std::string ascii =
+      "vertex 1 2 3\nvertex 4 5 6\nvertex 7 8 9\nendloop\n"
+      "solid window_15\nvertex 1 2 3\nvertex 4 5 6\nvertex 7 8 9\nendloop\n"
+      "solid cube\nvertex 1 2 3\nvertex 4 5 6\nvertex 7 8 9\nendloop\n";
+  EXPECT_EQ(convert_text(ascii, {.colour = 16}),
+            "3 16 1 2 3 4 5 6 7 8 9\n\n0 solid window_15\n\n3 15 1 2 3 4 5 6 7 8 9\n"
+            "\n0 solid cube\n\n3 15 1 2 3 4 5 6 7 8 9\n");
+  EXPECT_EQ(convert_text("solid cube\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n",
+                         {.colour = 511}),
+            "\n0 solid cube\n\n3 511 0 0 0 1 0 0 0 1 0\n");
+  std::string binary(80, '\0');
+  binary += std::string("\1\0\0\0", 4) + std::string(50, '\0');
+  EXPECT_EQ(convert_text(binary, {.colour = 16}), "3 16 0 0 0 0 0 0 0 0 0\n");
+  EXPECT_EQ(convert_text(binary), "3 11 0 0 0 0 0 0 0 0 0\n");
+}
+
 }  // namespace

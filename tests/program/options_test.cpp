@@ -17,7 +17,9 @@ const std::string fixtures = FACETOR_FIXTURES;
 
 // The usage that --help and every command-line error print.
 constexpr std::string_view usage =
-    "usage:  facetor [-h] [--version] [-s <factor>] [-u] [--stats] [--]\n"
+    "usage:  facetor [-h] [--version] [-s <factor>] [-u] [--stats] [--part]\n"
+    "                [--title <text>] [--author <text>] [--edges <angle>]\n"
+    "                [--colour <n>] [--]\n"
     "                <stlfile> [<ldrawfile>]\n";
 
 std::vector<std::string> files_in(const temp_dir& dir) {
@@ -247,6 +249,18 @@ TEST(Options, CommandLineErrorsExitWithStatusTwo) {
       {{"-s", "inf", "a.stl"}, "Invalid scale factor inf."},
       {{"-s", "nan", "a.stl"}, "Invalid scale factor nan."},
       {{"-s", "a.stl", "b.dat"}, "Invalid scale factor a.stl."},
+      {{"--colour"}, "Missing colour after --colour."},
+      {{"--colour", "512", "a.stl"}, "Invalid colour 512."},
+      {{"--colour", "-1", "a.stl"}, "Invalid colour -1."},
+      {{"--colour", "4.0", "a.stl"}, "Invalid colour 4.0."},
+      {{"--part", "--edges", "-1", "a.stl"}, "Invalid edge angle -1."},
+      {{"--part", "--edges", "180.5", "a.stl"}, "Invalid edge angle 180.5."},
+      {{"--part", "--edges", "nan", "a.stl"}, "Invalid edge angle nan."},
+      {{"--part", "--edges"}, "Missing edge angle after --edges."},
+      {{"--part", "--title"}, "Missing title after --title."},
+      {{"--part", "--author"}, "Missing author after --author."},
+      {{"--title", "Brick", "a.stl"}, "Option --title needs --part."},
+      {{"--edges", "20", "--author", "me", "a.stl"}, "Option --edges needs --part."},
   };
   temp_dir dir;
   write_file(dir / "a.stl", one_facet);

@@ -1,0 +1,677 @@
+#include "part/part_builder.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/ldraw_writer.hpp"
+
+namespace facetor {
+
+namespace {
+
+// --- Storage that grows without copying ------------------------------------------------------
+// A vector that doubles copies everything it holds and, for a moment, needs three times its
+// size; blocks of fixed size keep the peak memory of a large mesh close to what it holds.
+
+template <class T>
+class block_vector {
+ public:
+  std::size_t size() const { return size_; }
+  void push_back(const T& value) {
+    if (size_ == blocks_.size() * block_size)
+      blocks_.push_back(std::make_unique_for_overwrite<T[]>(block_size));
+    (*this)[size_++] = value;
+  }
+  T& operator[](std::size_t i) { return blocks_[i / block_size][i % block_size]; }
+  const T& operator[](std::size_t i) const { return blocks_[i / block_size][i % block_size]; }
+
+ private:
+  static constexpr std::size_t block_size = std::size_t{1} << 16;
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  std::size_t size_ = 0;
+};
+
+// Packed vertex texts, one after another in blocks of 1 MiB; a text never spans two blocks, so
+// it is one view. Positions are 32-bit: 4 GiB of texts, far more than memory holds for 32-bit
+// vertex numbers.
+class text_store {
+ public:
+  static constexpr std::size_t block_size = std::size_t{1} << 20;
+  // Appends `text` (at most block_size bytes); its position, or none when 4 GiB are used.
+  std::optional<std::uint32_t> add(std::string_view text) {
+    if (blocks_.empty() || block_size - used_.back() < text.size()) {
+      if (blocks_.size() == max_blocks) return std::nullopt;
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size));
+      used_.push_back(0);
+    }
+    std::size_t block = blocks_.size() - 1;
+    std::memcpy(blocks_[block].get() + used_[block], text.data(), text.size());
+    std::uint32_t position = static_cast<std::uint32_t>(block * block_size + used_[block]);
+    used_[block] += text.size();
+    return position;
+  }
+  // The text from `position` to `next`, the position of the text added after it, or to the end
+  // of its block's texts.
+  std::string_view text(std::uint32_t position, std::optional<std::uint32_t> next) const {
+    std::size_t block = position / block_size, offset = position % block_size;
+    std::size_t end = next && *next / block_size == block ? *next % block_size : used_[block];
+    return {blocks_[block].get() + offset, end - offset};
+  }
+ private:
+  static constexpr std::size_t max_blocks = (std::size_t{1} << 32) / block_size;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::size_t> used_;
+};
+
+// --- Packed texts ----------------------------------------------------------------------------
+// Vertex texts are kept as four-bit codes, two to a byte, which halves the memory that grows
+// with the mesh: one code for each character that "%g" writes in a finite number and for the
+// blank between coordinates, and a last code that fills the last byte of an odd-length text.
+// ("inf" and "nan" make a triangle degenerate, dropped before its vertices are kept.)
+
+constexpr std::string_view packed_characters = "0123456789.-e+ ";
+constexpr std::uint8_t filler = 15;
+// The longest vertex text kept, far above the 44 bytes of three "%g" numbers.
+constexpr std::size_t max_vertex_text = 128;
+constexpr std::size_t max_packed = max_vertex_text / 2;
+
+constexpr std::array<std::uint8_t, 256> character_codes = [] {
+  std::array<std::uint8_t, 256> codes{};
+  codes.fill(filler);
+  for (std::size_t i = 0; i < packed_characters.size(); ++i)
+    codes[static_cast<unsigned char>(packed_characters[i])] = static_cast<std::uint8_t>(i);
+  return codes;
+}();
+
+// Packs `text` (at most max_vertex_text bytes) into `out`; none when a character has no code.
+std::optional<std::string_view> pack(std::string_view text, std::span<char, max_packed> out) {
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    std::uint8_t high = character_codes[static_cast<unsigned char>(text[i])];
+    std::uint8_t low =
+        i + 1 < text.size() ? character_codes[static_cast<unsigned char>(text[i + 1])] : filler;
+    if (high == filler || (low == filler && i + 1 < text.size())) return std::nullopt;
+    out[i / 2] = static_cast<char>(high << 4 | low);
+  }
+  return std::string_view(out.data(), (text.size() + 1) / 2);
+}
+
+// The text that pack() packed into `packed`, written into `out`.
+std::string_view unpack(std::string_view packed, std::span<char, max_vertex_text> out) {
+  std::size_t length = 0;
+  for (char byte : packed) {
+    auto code = static_cast<unsigned char>(byte);
+    out[length++] = packed_characters[code >> 4];
+    if ((code & 0xF) != filler) out[length++] = packed_characters[code & 0xF];
+  }
+  return {out.data(), length};
+}
+
+// --- Hashing ---------------------------------------------------------------------------------
+
+std::uint64_t mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51'afd7'ed55'8ccd;
+  h ^= h >> 33;
+  return h;
+}
+
+std::uint64_t text_hash(std::string_view text) {
+  std::uint64_t h = text.size() * 0x9e37'79b9'7f4a'7c15;
+  while (text.size() >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data(), 8);
+    h = (h ^ word) * 0x94d0'49bb'1331'11eb;
+    h ^= h >> 29;
+    text.remove_prefix(8);
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, text.data(), text.size());
+  return mix(h ^ tail);
+}
+
+// Vertex numbers by text: open addressing with linear probing. A slot holds the number + 1 in
+// its low half (0 is empty) and the upper half of the text's hash in its high half, so that a
+// probe compares texts (a read far away in memory) only when the hashes agree, and growing
+// needs no text at all. The table doubles at three quarters full.
+class vertex_table {
+ public:
+  // The number of the vertex whose text is `text`, for `text_of` giving each vertex's text;
+  // else the slot where a new one goes, to be passed to add().
+  template <class TextOf>
+  std::optional<std::uint32_t> find(std::string_view text, std::uint64_t hash, TextOf text_of,
+                                    std::size_t& slot) {
+    if ((filled_ + 1) * 4 > slots_.size() * 3) grow();
+    const std::uint64_t tag = hash >> 32;
+    for (slot = tag & mask(); slots_[slot] != 0; slot = (slot + 1) & mask()) {
+      std::uint32_t v = static_cast<std::uint32_t>(slots_[slot]) - 1;
+      if (slots_[slot] >> 32 == tag && text_of(v) == text) return v;
+    }
+    return std::nullopt;
+  }
+  // Starts loading the slot where a search for `hash` begins.
+  void prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[(hash >> 32) & mask()]);
+  }
+  void add(std::size_t slot, std::uint64_t hash, std::uint32_t v) {
+    slots_[slot] = (hash >> 32) << 32 | (std::uint64_t{v} + 1);
+    ++filled_;
+  }
+
+ private:
+  std::size_t mask() const { return slots_.size() - 1; }
+  void grow() {
+    std::vector<std::uint64_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+    for (std::uint64_t entry : old) {
+      if (entry == 0) continue;
+      std::size_t slot = (entry >> 32) & mask();
+      while (slots_[slot] != 0) slot = (slot + 1) & mask();
+      slots_[slot] = entry;
+    }
+  }
+  std::vector<std::uint64_t> slots_;
+  std::size_t filled_ = 0;
+};
+
+// --- Reading the written numbers -------------------------------------------------------------
+
+constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+bool read_written_number(std::string_view token, double& value) {
+  const char* p = token.data();
+  const char* const end = p + token.size();
+  const bool negative = p != end && *p == '-';
+  p += negative;
+  std::uint64_t digits = 0;
+  int count = 0, scale = 0;
+  for (; p != end && *p >= '0' && *p <= '9'; ++p, ++count) digits = digits * 10 + (*p - '0');
+  if (p != end && *p == '.')
+    for (++p; p != end && *p >= '0' && *p <= '9'; ++p, ++count, --scale)
+      digits = digits * 10 + (*p - '0');
+  if (p != end && *p == 'e' && end - p <= 5) {
+    const char* e = p + 1;
+    const bool down = e != end && *e == '-';
+    e += e != end && (*e == '-' || *e == '+');
+    const char* const exponent_digits = e;
+    int exponent = 0;
+    for (; e != end && *e >= '0' && *e <= '9'; ++e) exponent = exponent * 10 + (*e - '0');
+    if (e == end && e != exponent_digits) {
+      scale += down ? -exponent : exponent;
+      p = end;
+    }
+  }
+  if (p == end && count > 0 && count <= 15 && scale >= -22 && scale <= 22) {
+    double magnitude = static_cast<double>(digits);
+    magnitude = scale < 0 ? magnitude / powers_of_ten[-scale] : magnitude * powers_of_ten[scale];
+    value = negative ? -magnitude : magnitude;
+    return true;
+  }
+  auto [stop, error] = std::from_chars(token.data(), end, value);
+  return error == std::errc() && stop == end;
+}
+
+namespace {
+
+// --- The mesh --------------------------------------------------------------------------------
+
+constexpr std::uint32_t no_index = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t max_triangles = std::size_t{1} << 30;  // 3 corners each fit 32 bits
+
+struct triangle {
+  std::uint32_t v[3];  // vertex numbers, in the order written
+  float normal[3];     // unit normal, for crease angles
+  std::uint16_t colour;
+};
+
+// The colour of a triangle found to be a duplicate once the input is read.
+constexpr std::uint16_t dropped = 0xFFFF;
+
+// A solid header, written before the triangle numbered `before`.
+struct solid_header {
+  std::uint32_t before;
+  std::string name;
+};
+
+struct point {
+  double x, y, z;
+};
+point operator-(point a, point b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+point cross(point a, point b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(point a, point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// What one edge gets; two bits per edge of a triangle, stored at the triangle that has the
+// edge first.
+enum edge_line : std::uint8_t { no_line = 0, edge_line_2 = 1, conditional_line_5 = 2 };
+
+// Three points "on one line" within the precision of six significant digits: the height over
+// the longest side is below 1e-9 of that side. Written text carries about 1e-6 relative
+// precision, and reading it back about 1e-16, so this tells flat from thin in practice.
+constexpr double flatness = 1e-9;
+// Below this crease, in degrees, two faces count as one plane: no line.
+constexpr double coplanar_angle = 0.1;
+// Coordinates written to five or six significant digits move a facet's normal by up to about
+// 0.003 degree; crease angles this close to the limit count as at most the limit, so that the
+// sides of a 12-gon at 30 degrees all get the same kind of line.
+constexpr double angle_tolerance = 0.01;
+
+constexpr double degrees_per_radian = 57.295779513082320876798;
+
+}  // namespace
+
+struct part_builder::mesh {
+  text_store texts;
+  block_vector<std::uint32_t> vertex_texts;  // each vertex's text position
+  block_vector<triangle> triangles;          // those kept
+  std::vector<solid_header> solids;
+  vertex_table vertex_numbers;               // freed at the end of the input
+  std::string carry;  // an unfinished line from the end of the last write
+  point origin{};     // the first vertex kept: volumes are summed around it
+  double six_volume = 0;
+  std::uint64_t degenerate = 0;
+  bool too_large = false;
+
+  // A vertex's text as kept, packed.
+  std::string_view packed_text(std::uint32_t v) const {
+    std::optional<std::uint32_t> next;
+    if (v + 1 < vertex_texts.size()) next = vertex_texts[v + 1];
+    return texts.text(vertex_texts[v], next);
+  }
+  // A vertex's text as written, in `room`.
+  std::string_view vertex_text(std::uint32_t v, std::span<char, max_vertex_text> room) const {
+    return unpack(packed_text(v), room);
+  }
+
+  // A vertex's coordinates, read again from its text.
+  point vertex_point(std::uint32_t v) const {
+    char room[max_vertex_text];
+    std::string_view text = vertex_text(v, room);
+    double xyz[3] = {};
+    for (double& c : xyz) {
+      std::size_t blank = text.find(' ');
+      read_written_number(text.substr(0, blank), c);
+      text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+    }
+    return {xyz[0], xyz[1], xyz[2]};
+  }
+
+  void take_line(std::string_view line);
+  void take_triangle(std::string_view line);
+  std::uint32_t vertex_number(std::string_view text, std::uint64_t hash);
+  std::uint64_t drop_duplicates(std::span<const std::uint32_t> first,
+                                std::span<const std::uint32_t> around);
+};
+
+namespace {
+
+void sort3(std::uint32_t (&v)[3]) {
+  if (v[0] > v[1]) std::swap(v[0], v[1]);
+  if (v[1] > v[2]) std::swap(v[1], v[2]);
+  if (v[0] > v[1]) std::swap(v[0], v[1]);
+}
+
+}  // namespace
+
+std::uint32_t part_builder::mesh::vertex_number(std::string_view text, std::uint64_t hash) {
+  std::size_t slot = 0;
+  auto text_of = [this](std::uint32_t v) { return packed_text(v); };
+  if (std::optional<std::uint32_t> known = vertex_numbers.find(text, hash, text_of, slot))
+    return *known;
+  std::optional<std::uint32_t> position = texts.add(text);
+  if (!position || vertex_texts.size() >= no_index - 1) {
+    too_large = true;
+    return no_index;
+  }
+  std::uint32_t v = static_cast<std::uint32_t>(vertex_texts.size());
+  vertex_texts.push_back(*position);
+  vertex_numbers.add(slot, hash, v);
+  return v;
+}
+
+void part_builder::mesh::take_triangle(std::string_view line) {
+  // "3 C X Y Z X Y Z X Y Z": single blanks between tokens, as the writer puts them.
+  std::string_view tokens[10];
+  std::size_t count = 0;
+  line.remove_prefix(2);
+  while (count < 10) {
+    std::size_t blank = line.find(' ');
+    tokens[count++] = line.substr(0, blank);
+    if (blank == std::string_view::npos) break;
+    line.remove_prefix(blank + 1);
+  }
+  if (count != 10 || line.find(' ') != std::string_view::npos) return;
+  int colour = 0;
+  auto [end, error] = std::from_chars(tokens[0].begin(), tokens[0].end(), colour);
+  if (error != std::errc() || end != tokens[0].end() || colour < 0 || colour >= dropped) return;
+  double xyz[9];
+  for (int i = 0; i < 9; ++i)
+    if (!read_written_number(tokens[i + 1], xyz[i])) return;
+
+  point p[3] = {{xyz[0], xyz[1], xyz[2]}, {xyz[3], xyz[4], xyz[5]}, {xyz[6], xyz[7], xyz[8]}};
+  point u = p[1] - p[0], w = p[2] - p[0], s = p[2] - p[1];
+  point n = cross(u, w);
+  double longest = std::max({dot(u, u), dot(w, w), dot(s, s)});
+  double twice_area = std::sqrt(dot(n, n));
+  // Written this way round, NaN coordinates count as degenerate too.
+  if (!(twice_area > flatness * longest)) {
+    ++degenerate;
+    return;
+  }
+
+  // The three searches of a large table each wait for memory: start all three loads first.
+  char packed[3][max_packed];
+  std::string_view corners[3];
+  std::uint64_t hashes[3];
+  for (int k = 0; k < 3; ++k) {
+    const char* first = tokens[1 + 3 * k].data();
+    const char* last = tokens[3 + 3 * k].data() + tokens[3 + 3 * k].size();
+    if (static_cast<std::size_t>(last - first) > max_vertex_text) return;
+    std::optional<std::string_view> corner =
+        pack({first, static_cast<std::size_t>(last - first)}, packed[k]);
+    if (!corner) return;
+    corners[k] = *corner;
+    hashes[k] = text_hash(corners[k]);
+    vertex_numbers.prefetch(hashes[k]);
+  }
+  triangle t;
+  for (int k = 0; k < 3; ++k) {
+    t.v[k] = vertex_number(corners[k], hashes[k]);
+    if (t.v[k] == no_index) return;
+  }
+  if (triangles.size() == max_triangles) {
+    too_large = true;
+    return;
+  }
+  if (triangles.size() == 0) origin = p[0];
+  for (int i = 0; i < 3; ++i) t.normal[i] = static_cast<float>((&n.x)[i] / twice_area);
+  t.colour = static_cast<std::uint16_t>(colour);
+  triangles.push_back(t);
+  six_volume += dot(p[0] - origin, cross(p[1] - origin, p[2] - origin));
+}
+
+void part_builder::mesh::take_line(std::string_view line) {
+  if (line.starts_with("3 ")) {
+    take_triangle(line);
+  } else if (line.starts_with("0 solid ")) {
+    solids.push_back({static_cast<std::uint32_t>(triangles.size()), std::string(line.substr(8))});
+  }
+  // Blank lines are the solid headers' frame, written again with them.
+}
+
+part_builder::part_builder() : mesh_(std::make_unique<mesh>()) {}
+part_builder::~part_builder() = default;
+
+bool part_builder::write(std::span<const char> bytes) {
+  mesh& m = *mesh_;
+  std::string_view data(bytes.data(), bytes.size());
+  if (!m.carry.empty()) {
+    std::size_t newline = data.find('\n');
+    m.carry.append(data.substr(0, newline));
+    if (newline == std::string_view::npos) return !m.too_large;
+    m.take_line(m.carry);
+    m.carry.clear();
+    data.remove_prefix(newline + 1);
+  }
+  for (std::size_t newline; (newline = data.find('\n')) != std::string_view::npos;) {
+    m.take_line(data.substr(0, newline));
+    data.remove_prefix(newline + 1);
+  }
+  m.carry.assign(data);
+  return !m.too_large;
+}
+
+namespace {
+
+// The triangles around each vertex, in ascending order: the list of vertex v is
+// around[first[v]] to around[first[v + 1]].
+struct incidence {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> around;
+};
+
+incidence triangles_around_vertices(const block_vector<triangle>& triangles,
+                                    std::size_t vertices) {
+  incidence in;
+  in.first.assign(vertices + 1, 0);
+  for (std::size_t t = 0; t < triangles.size(); ++t)
+    for (std::uint32_t v : triangles[t].v) ++in.first[v + 1];
+  for (std::size_t v = 0; v < vertices; ++v) in.first[v + 1] += in.first[v];
+  in.around.resize(triangles.size() * 3);
+  // Filling moves each start to the next list's start; shifting back restores them.
+  for (std::size_t t = 0; t < triangles.size(); ++t)
+    for (std::uint32_t v : triangles[t].v) in.around[in.first[v]++] = static_cast<std::uint32_t>(t);
+  for (std::size_t v = vertices; v > 0; --v) in.first[v] = in.first[v - 1];
+  in.first[0] = 0;
+  return in;
+}
+
+// Another triangle with the edge from a to b, found among the triangles around a.
+struct neighbour {
+  std::uint32_t t;
+  bool same_way;        // it runs from a to b too, not from b to a
+  std::uint32_t other;  // its vertex that is neither a nor b
+};
+
+std::optional<neighbour> as_neighbour(const triangle& s, std::uint32_t a, std::uint32_t b,
+                                      std::uint32_t t) {
+  int at = s.v[0] == a ? 0 : s.v[1] == a ? 1 : 2;
+  std::uint32_t next = s.v[(at + 1) % 3], before = s.v[(at + 2) % 3];
+  if (next == b) return neighbour{t, true, before};
+  if (before == b) return neighbour{t, false, next};
+  return std::nullopt;
+}
+
+// The crease between two facets, in degrees, from their unit normals; one normal turns round
+// when the two run the same way along the edge, as one of them is then wound the wrong way.
+double crease_angle(const triangle& t, const triangle& s, bool same_way) {
+  point n{t.normal[0], t.normal[1], t.normal[2]};
+  point m{s.normal[0], s.normal[1], s.normal[2]};
+  if (same_way) m = {-m.x, -m.y, -m.z};
+  point c = cross(n, m);
+  // atan2 keeps small angles accurate, where acos of a dot product near 1 does not.
+  return std::atan2(std::sqrt(dot(c, c)), dot(n, m)) * degrees_per_radian;
+}
+
+// Keeps control characters out of the header: each becomes a blank.
+std::string one_line(std::string_view text) {
+  std::string line(text);
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return line;
+}
+
+}  // namespace
+
+std::uint64_t part_builder::mesh::drop_duplicates(std::span<const std::uint32_t> first,
+                                                  std::span<const std::uint32_t> around) {
+  std::uint64_t count = 0;
+  for (std::uint32_t t = 0; t < triangles.size(); ++t) {
+    triangle& tri = triangles[t];
+    std::uint32_t key[3] = {tri.v[0], tri.v[1], tri.v[2]};
+    sort3(key);
+    // A duplicate shares every vertex with the earlier triangle, so that one is around the
+    // first of them; the lists are in ascending order.
+    for (std::uint32_t s : around.subspan(first[tri.v[0]], first[tri.v[0] + 1] - first[tri.v[0]])) {
+      if (s >= t) break;
+      std::uint32_t other[3] = {triangles[s].v[0], triangles[s].v[1], triangles[s].v[2]};
+      sort3(other);
+      if (triangles[s].colour == dropped || !std::equal(key, key + 3, other)) continue;
+      tri.colour = dropped;
+      ++count;
+      point p[3];
+      for (int k = 0; k < 3; ++k) p[k] = vertex_point(tri.v[k]);
+      six_volume -= dot(p[0] - origin, cross(p[1] - origin, p[2] - origin));
+      break;
+    }
+  }
+  return count;
+}
+
+part_status part_builder::finish(byte_sink& out, const part_options& options, part_stats& stats) {
+  mesh& m = *mesh_;
+  if (!m.carry.empty()) m.take_line(m.carry);
+  m.carry.clear();
+  if (m.too_large) return part_status::too_large;
+  m.vertex_numbers = {};
+
+  const block_vector<triangle>& triangles = m.triangles;
+  const std::size_t vertices = m.vertex_texts.size();
+  incidence in = triangles_around_vertices(triangles, vertices);
+  auto around = [&in](std::uint32_t v) {
+    return std::span(in.around).subspan(in.first[v], in.first[v + 1] - in.first[v]);
+  };
+
+  stats = {};
+  stats.duplicate = m.drop_duplicates(in.first, in.around);
+  stats.triangles = triangles.size() - stats.duplicate;
+  stats.degenerate = m.degenerate;
+  stats.volume = m.six_volume / 6;
+
+  // Each edge is judged at the first triangle that has it, and its line, if any, noted there.
+  std::vector<std::uint8_t> lines(triangles.size(), 0);
+  for (std::uint32_t t = 0; t < triangles.size(); ++t) {
+    const triangle& tri = triangles[t];
+    if (tri.colour == dropped) continue;
+    for (int k = 0; k < 3; ++k) {
+      std::uint32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
+      std::optional<neighbour> first_other;
+      std::size_t sharing = 1;
+      bool seen_before = false;
+      for (std::uint32_t s : around(a)) {
+        if (s == t || triangles[s].colour == dropped) continue;
+        std::optional<neighbour> other = as_neighbour(triangles[s], a, b, s);
+        if (!other) continue;
+        if (s < t) {
+          seen_before = true;
+          break;
+        }
+        if (!first_other) first_other = other;
+        ++sharing;
+      }
+      if (seen_before) continue;
+      edge_line line = edge_line_2;
+      if (sharing == 1) {
+        ++stats.open_edges;
+      } else if (sharing > 2) {
+        ++stats.crowded_edges;
+      } else {
+        const triangle& other = triangles[first_other->t];
+        if (first_other->same_way) ++stats.inconsistent_edges;
+        if (other.colour == tri.colour) {
+          double angle = crease_angle(tri, other, first_other->same_way);
+          line = angle > options.edge_angle + angle_tolerance ? edge_line_2
+                 : angle > coplanar_angle                     ? conditional_line_5
+                                                              : no_line;
+        }
+      }
+      lines[t] |= static_cast<std::uint8_t>(line << (2 * k));
+      stats.edge_lines += line == edge_line_2;
+      stats.conditional_lines += line == conditional_line_5;
+    }
+  }
+  stats.certified = stats.triangles > 0 && stats.open_edges == 0 &&
+                    stats.inconsistent_edges == 0 && stats.crowded_edges == 0 &&
+                    stats.volume > 0;
+
+  ldraw_writer writer(out);
+  std::string title = options.title;
+  if (title.empty())
+    title = m.solids.empty() ? options.name.substr(0, options.name.rfind('.'))
+                             : m.solids.front().name;
+  writer.append("0 " + one_line(title) + "\n0 Name: " + one_line(options.name) + "\n");
+  if (!options.author.empty()) writer.append("0 Author: " + one_line(options.author) + "\n");
+  writer.append("0 !LDRAW_ORG Unofficial_Part\n");
+  writer.append(stats.certified ? "0 BFC CERTIFY CCW\n\n" : "0 BFC NOCERTIFY\n\n");
+
+  char number[16];
+  auto colour_text = [&number](int colour) {
+    return std::string_view(number, std::to_chars(number, number + sizeof number, colour).ptr);
+  };
+  char room[max_vertex_text];
+  auto text_of = [&m, &room](std::uint32_t v) { return m.vertex_text(v, room); };
+  std::size_t next_solid = 0;
+  for (std::uint32_t t = 0; t < triangles.size(); ++t) {
+    for (; next_solid < m.solids.size() && m.solids[next_solid].before == t; ++next_solid)
+      writer.solid_header(m.solids[next_solid].name);
+    const triangle& tri = triangles[t];
+    if (tri.colour == dropped) continue;
+    writer.append("3 ");
+    writer.append(colour_text(tri.colour));
+    for (std::uint32_t v : tri.v) {
+      writer.append(" ");
+      writer.append(text_of(v));
+    }
+    writer.append("\n");
+  }
+  for (; next_solid < m.solids.size(); ++next_solid) writer.solid_header(m.solids[next_solid].name);
+
+  if (stats.edge_lines + stats.conditional_lines > 0) writer.append("\n");
+  for (std::uint32_t t = 0; t < triangles.size(); ++t) {
+    if (lines[t] == 0) continue;
+    const triangle& tri = triangles[t];
+    for (int k = 0; k < 3; ++k) {
+      auto line = static_cast<edge_line>((lines[t] >> (2 * k)) & 3);
+      if (line == no_line) continue;
+      std::uint32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
+      writer.append(line == edge_line_2 ? "2 24 " : "5 24 ");
+      writer.append(text_of(a));
+      writer.append(" ");
+      writer.append(text_of(b));
+      if (line == conditional_line_5) {
+        std::optional<neighbour> other;
+        for (std::uint32_t s : around(a))
+          if (s != t && triangles[s].colour != dropped &&
+              (other = as_neighbour(triangles[s], a, b, s)))
+            break;
+        writer.append(" ");
+        writer.append(text_of(tri.v[(k + 2) % 3]));
+        writer.append(" ");
+        writer.append(text_of(other->other));
+      }
+      writer.append("\n");
+    }
+  }
+  return writer.finish() ? part_status::ok : part_status::write_failed;
+}
+
+std::string part_file_name(std::string_view stl_name, std::string_view dat_name) {
+  auto without_folder = [](std::string_view path) { return path.substr(path.rfind('/') + 1); };
+  if (dat_name != "-") return std::string(without_folder(dat_name));
+  if (stl_name == "-") return "out.dat";
+  std::string_view base = without_folder(stl_name);
+  return std::string(base.substr(0, base.rfind('.'))) + ".dat";
+}
+
+part_status convert_part(byte_source& in, std::optional<std::uint64_t> size, byte_sink& out,
+                         convert_stats& stats, const convert_options& options,
+                         const part_options& part, part_stats& part_stats) {
+  part_builder builder;
+  switch (convert_stl(in, size, builder, stats, options)) {
+    case convert_status::ok:
+      break;
+    case convert_status::read_failed:
+      return part_status::read_failed;
+    case convert_status::not_stl:
+      return part_status::not_stl;
+    case convert_status::write_failed:
+      // The builder refuses bytes only when the mesh outgrows its numbering.
+      return part_status::too_large;
+  }
+  part_status status = builder.finish(out, part, part_stats);
+  stats.triangles = part_stats.triangles;
+  return status;
+}
+
+}  // namespace facetor

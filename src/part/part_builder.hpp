@@ -1,0 +1,94 @@
+// Finished LDraw parts: the whole mesh held, welded, cleaned, certified for back-face culling,
+// and outlined with edge and conditional lines. The builder is a byte_sink that receives the
+// LDraw text of a conversion, so the readers and the streaming writer know nothing of parts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "facetor/convert.hpp"
+
+namespace facetor {
+
+// --- What the part gets ----------------------------------------------------------------------
+
+// The header's texts and the crease angle. Control characters in the texts become blanks,
+// so that no text can start a line of its own.
+struct part_options {
+  std::string title{};     // "0 TITLE"; when empty, the first solid's name, else the name
+                           // without its suffix
+  std::string name{};      // "0 Name: NAME": the file's own name, without a folder
+  std::string author{};    // "0 Author: AUTHOR", a line left out when empty
+  double edge_angle = 30;  // degrees: creases sharper than this get edge lines, others
+                           // conditional lines; below 0.1 degree (coplanar) none
+};
+
+// The name a part written to `dat_name` calls itself: the file's name without its folder; for
+// standard output ("-"), the input's name with the suffix ".dat", or "out.dat".
+std::string part_file_name(std::string_view stl_name, std::string_view dat_name);
+
+// What cleaning, outlining and the certificate check found.
+struct part_stats {
+  std::uint64_t triangles = 0;           // triangle lines written
+  std::uint64_t degenerate = 0;          // dropped: two equal vertices or three on one line
+  std::uint64_t duplicate = 0;           // dropped: the vertices of an earlier triangle
+  std::uint64_t edge_lines = 0;          // type 2 lines written
+  std::uint64_t conditional_lines = 0;   // type 5 lines written
+  std::uint64_t open_edges = 0;          // edges of one triangle
+  std::uint64_t inconsistent_edges = 0;  // edges of two triangles running the same way
+  std::uint64_t crowded_edges = 0;       // edges of more than two triangles
+  double volume = 0;                     // enclosed volume, negative when inside out
+  bool certified = false;                // "0 BFC CERTIFY CCW" was written
+};
+
+enum class part_status {
+  ok,
+  read_failed,  // as convert_status says
+  not_stl,
+  write_failed,
+  too_large,  // more vertices or triangles than 32-bit numbers count
+};
+
+// --- The builder -----------------------------------------------------------------------------
+
+// Takes the LDraw text that a conversion writes ("0 solid NAME" and "3 C X Y Z X Y Z X Y Z"
+// lines, in pieces of any size), then writes the finished part. Vertices are one point when
+// their three coordinates are the same text; triangles with zero area or with the vertices of
+// an earlier one are dropped as they come.
+class part_builder final : public byte_sink {
+ public:
+  part_builder();
+  ~part_builder() override;
+  part_builder(const part_builder&) = delete;
+  part_builder& operator=(const part_builder&) = delete;
+
+  // Takes the next bytes of LDraw text; false once the mesh is too large to hold.
+  bool write(std::span<const char> bytes) override;
+  // Writes header, triangles and lines to `out`, and fills `stats`. Call it once, last.
+  part_status finish(byte_sink& out, const part_options& options, part_stats& stats);
+
+ private:
+  struct mesh;
+  std::unique_ptr<mesh> mesh_;
+};
+
+// --- Reading coordinates back ----------------------------------------------------------------
+
+// Reads all of `token`, a number as std::from_chars reads it, into `value`, with the same
+// result; a token as "%g" writes it (at most 15 digits, a power of ten up to 22) takes one
+// exact multiplication or division. False when the token is not a number.
+bool read_written_number(std::string_view token, double& value);
+
+// --- Conversion ------------------------------------------------------------------------------
+
+// Converts an STL input as convert_stl does, into a finished part on `out`. `stats` counts
+// the triangles written, those kept; `part_stats` says what the part got and why.
+part_status convert_part(byte_source& in, std::optional<std::uint64_t> size, byte_sink& out,
+                         convert_stats& stats, const convert_options& options,
+                         const part_options& part, part_stats& part_stats);
+
+}  // namespace facetor

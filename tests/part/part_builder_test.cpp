@@ -1,0 +1,381 @@
+// Parts built from small meshes whose edges, creases and windings are known.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/format_g.hpp"
+#include "facetor/convert.hpp"
+#include "part/part_builder.hpp"
+
+using namespace facetor;
+
+namespace {
+
+using point = std::array<double, 3>;
+using facet = std::array<point, 3>;
+
+struct solid {
+  std::string name;  // no solid line when empty
+  std::vector<facet> facets;
+};
+
+std::string number(double value) {
+  char text[32];
+  return {text, std::to_chars(text, text + sizeof text, value).ptr};
+}
+
+std::string ascii_stl(const std::vector<solid>& solids) {
+  std::string stl;
+  for (const solid& s : solids) {
+    if (!s.name.empty()) stl += "solid " + s.name + "\n";
+    for (const facet& f : s.facets) {
+      stl += "facet normal 0 0 0\nouter loop\n";
+      for (const point& p : f)
+        stl += "vertex " + number(p[0]) + " " + number(p[1]) + " " + number(p[2]) + "\n";
+      stl += "endloop\nendfacet\n";
+    }
+    if (!s.name.empty()) stl += "endsolid " + s.name + "\n";
+  }
+  return stl;
+}
+
+struct string_sink final : byte_sink {
+  std::string text;
+  bool write(std::span<const char> bytes) override {
+    text.append(bytes.data(), bytes.size());
+    return true;
+  }
+};
+
+struct built {
+  std::string part;
+  part_stats stats;
+};
+
+// Converts `stl` as --part does (colour 16 at the start) and builds the part, handing the
+// builder its text in pieces of 7 bytes so that lines arrive cut anywhere.
+built build(const std::string& stl, part_options options = {.name = "test.dat"}) {
+  std::string ldraw;
+  convert_stats convert;
+  EXPECT_EQ(convert_memory(stl, ldraw, convert, {.colour = 16}), convert_status::ok);
+  part_builder builder;
+  for (std::size_t at = 0; at < ldraw.size(); at += 7)
+    EXPECT_TRUE(
+        builder.write(std::span(ldraw).subspan(at, std::min<std::size_t>(7, ldraw.size() - at))));
+  string_sink out;
+  built result;
+  EXPECT_EQ(builder.finish(out, options, result.stats), part_status::ok);
+  result.part = out.text;
+  return result;
+}
+
+// A box's faces as quads wound counter-clockwise seen from outside; `skip` leaves faces out
+// by their index: 0 -x, 1 +x, 2 -y, 3 +y, 4 -z, 5 +z.
+std::vector<facet> box(point low, point high, std::set<int> skip = {}) {
+  auto p = [&](int x, int y, int z) {
+    return point{x ? high[0] : low[0], y ? high[1] : low[1], z ? high[2] : low[2]};
+  };
+  const std::array<std::array<point, 4>, 6> quads = {{
+      {p(0, 0, 0), p(0, 0, 1), p(0, 1, 1), p(0, 1, 0)},
+      {p(1, 0, 0), p(1, 1, 0), p(1, 1, 1), p(1, 0, 1)},
+      {p(0, 0, 0), p(1, 0, 0), p(1, 0, 1), p(0, 0, 1)},
+      {p(0, 1, 0), p(0, 1, 1), p(1, 1, 1), p(1, 1, 0)},
+      {p(0, 0, 0), p(0, 1, 0), p(1, 1, 0), p(1, 0, 0)},
+      {p(0, 0, 1), p(1, 0, 1), p(1, 1, 1), p(0, 1, 1)},
+  }};
+  std::vector<facet> facets;
+  for (int face = 0; face < 6; ++face) {
+    if (skip.contains(face)) continue;
+    const auto& q = quads[face];
+    facets.push_back({q[0], q[1], q[2]});
+    facets.push_back({q[0], q[2], q[3]});
+  }
+  return facets;
+}
+
+std::vector<facet> unit_cube() { return box({0, 0, 0}, {1, 1, 1}); }
+
+facet reversed(facet f) { return {f[0], f[2], f[1]}; }
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines of `part` whose type (first token) is `type`.
+std::vector<std::string> lines_of_type(const std::string& part, char type) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines_of(part))
+    if (line.size() > 1 && line[0] == type && line[1] == ' ') found.push_back(line);
+  return found;
+}
+
+TEST(PartBuilder, ClosedCubeIsCertifiedWithTwelveEdgeLines) {
+  built cube = build(ascii_stl({{"cube", unit_cube()}}));
+  EXPECT_EQ(cube.part,
+            "0 cube\n"
+            "0 Name: test.dat\n"
+            "0 !LDRAW_ORG Unofficial_Part\n"
+            "0 BFC CERTIFY CCW\n"
+            "\n"
+            "\n"
+            "0 solid cube\n"
+            "\n"
+            "3 16 0 0 0 0 0 1 0 1 1\n"
+            "3 16 0 0 0 0 1 1 0 1 0\n"
+            "3 16 1 0 0 1 1 0 1 1 1\n"
+            "3 16 1 0 0 1 1 1 1 0 1\n"
+            "3 16 0 0 0 1 0 0 1 0 1\n"
+            "3 16 0 0 0 1 0 1 0 0 1\n"
+            "3 16 0 1 0 0 1 1 1 1 1\n"
+            "3 16 0 1 0 1 1 1 1 1 0\n"
+            "3 16 0 0 0 0 1 0 1 1 0\n"
+            "3 16 0 0 0 1 1 0 1 0 0\n"
+            "3 16 0 0 1 1 0 1 1 1 1\n"
+            "3 16 0 0 1 1 1 1 0 1 1\n"
+            "\n"
+            "2 24 0 0 0 0 0 1\n"
+            "2 24 0 0 1 0 1 1\n"
+            "2 24 0 1 1 0 1 0\n"
+            "2 24 0 1 0 0 0 0\n"
+            "2 24 1 0 0 1 1 0\n"
+            "2 24 1 1 0 1 1 1\n"
+            "2 24 1 1 1 1 0 1\n"
+            "2 24 1 0 1 1 0 0\n"
+            "2 24 0 0 0 1 0 0\n"
+            "2 24 1 0 1 0 0 1\n"
+            "2 24 0 1 1 1 1 1\n"
+            "2 24 1 1 0 0 1 0\n");
+  EXPECT_TRUE(cube.stats.certified);
+  EXPECT_EQ(cube.stats.triangles, 12u);
+  EXPECT_EQ(cube.stats.edge_lines, 12u);
+  EXPECT_EQ(cube.stats.conditional_lines, 0u);
+  EXPECT_DOUBLE_EQ(cube.stats.volume, 1.0);
+}
+
+TEST(PartBuilder, HeaderTextsAndTheirFallbacks) {
+  struct row {
+    const char* why;
+    std::string stl;
+    part_options options;
+    std::string header;
+  };
+  std::string unnamed = ascii_stl({{"", unit_cube()}});
+  const row rows[] = {
+      {"title and author given", ascii_stl({{"cube", unit_cube()}}),
+       {.title = "Brick 1 x 2", .name = "b.dat", .author = "A. Builder"},
+       "0 Brick 1 x 2\n0 Name: b.dat\n0 Author: A. Builder\n"},
+      {"no solid name: the file's name without suffix", unnamed, {.name = "brick.dat"},
+       "0 brick\n0 Name: brick.dat\n"},
+      {"line ends in the texts become blanks", unnamed,
+       {.title = "two\nlines", .name = "a\rb.dat", .author = "me\n0 BFC CERTIFY"},
+       "0 two lines\n0 Name: a b.dat\n0 Author: me 0 BFC CERTIFY\n"},
+  };
+  for (const row& r : rows) {
+    built part = build(r.stl, r.options);
+    EXPECT_EQ(part.part.substr(0, r.header.size()), r.header) << r.why;
+    std::string rest = "0 !LDRAW_ORG Unofficial_Part\n0 BFC CERTIFY CCW\n\n";
+    EXPECT_EQ(part.part.substr(r.header.size(), rest.size()), rest) << r.why;
+  }
+}
+
+TEST(PartBuilder, WindingFaultsAndOpeningsAreNotCertified) {
+  std::vector<facet> flipped = unit_cube();
+  flipped[3] = reversed(flipped[3]);
+  std::vector<facet> inside_out;
+  for (const facet& f : unit_cube()) inside_out.push_back(reversed(f));
+  struct row {
+    const char* why;
+    std::vector<facet> facets;
+    std::uint64_t open, inconsistent, edge_lines;
+    double volume;  // not checked for the open box, where it depends on the origin
+  };
+  const row rows[] = {
+      // The four rim edges of the missing top are borders: lines, as the cube's edges are.
+      {"open box", box({0, 0, 0}, {1, 1, 1}, {5}), 4, 0, 12, NAN},
+      // The flipped triangle's three edges run the same way as its neighbours'; its crease
+      // is still judged by the geometry, so the face's diagonal gets no line.
+      {"one flipped triangle", flipped, 0, 3, 12, 1.0 - 1.0 / 3},
+      {"inside out", inside_out, 0, 0, 12, -1.0},
+  };
+  for (const row& r : rows) {
+    built part = build(ascii_stl({{"box", r.facets}}));
+    EXPECT_NE(part.part.find("\n0 BFC NOCERTIFY\n\n"), std::string::npos) << r.why;
+    EXPECT_EQ(part.part.find("CERTIFY CCW"), std::string::npos) << r.why;
+    EXPECT_FALSE(part.stats.certified) << r.why;
+    EXPECT_EQ(part.stats.open_edges, r.open) << r.why;
+    EXPECT_EQ(part.stats.inconsistent_edges, r.inconsistent) << r.why;
+    EXPECT_EQ(part.stats.crowded_edges, 0u) << r.why;
+    EXPECT_EQ(part.stats.edge_lines, r.edge_lines) << r.why;
+    EXPECT_EQ(part.stats.conditional_lines, 0u) << r.why;
+    if (!std::isnan(r.volume)) {
+      EXPECT_NEAR(part.stats.volume, r.volume, 1e-12) << r.why;
+    }
+  }
+}
+
+TEST(PartBuilder, OpenBoxBordersGetEdgeLines) {
+  built part = build(ascii_stl({{"tray", box({0, 0, 0}, {1, 1, 1}, {5})}}));
+  for (const char* rim : {"2 24 0 0 1 1 0 1\n", "2 24 1 0 1 1 1 1\n", "2 24 1 1 1 0 1 1\n",
+                          "2 24 0 1 1 0 0 1\n"}) {
+    // Each rim edge once, in one direction or the other.
+    std::string line = rim;
+    std::string a = line.substr(5, 5), b = line.substr(11, 5);
+    bool forward = part.part.find("2 24 " + a + " " + b + "\n") != std::string::npos;
+    bool backward = part.part.find("2 24 " + b + " " + a + "\n") != std::string::npos;
+    EXPECT_TRUE(forward != backward) << rim;
+  }
+}
+
+TEST(PartBuilder, DegenerateAndDuplicateTrianglesAreDropped) {
+  std::vector<facet> facets = unit_cube();
+  const facet first = facets[0];
+  facets.push_back({point{0, 0, 0}, point{0.5, 0, 0}, point{1, 0, 0}});  // three on a line
+  facets.push_back({point{0, 0, 0}, point{0, 0, 0}, point{0, 1, 0}});    // two equal
+  facets.push_back({first[1], first[2], first[0]});                      // turned round
+  facets.push_back(reversed(first));                                      // mirrored
+  facets.push_back({point{1e-300, 0, 0}, point{-1e-300, 0, 0}, point{0, 1, 0}});  // "1e-300"
+  built cleaned = build(ascii_stl({{"cube", facets}}));
+  EXPECT_EQ(cleaned.stats.degenerate, 3u);
+  EXPECT_EQ(cleaned.stats.duplicate, 2u);
+  EXPECT_EQ(cleaned.part, build(ascii_stl({{"cube", unit_cube()}})).part);
+}
+
+TEST(PartBuilder, CylinderSidesGetConditionalLinesRimsEdgeLines) {
+  constexpr int sides = 16;
+  auto rim = [](int i, double z) {
+    double angle = 2 * std::numbers::pi * (i % sides) / sides;
+    return point{10 * std::cos(angle), 10 * std::sin(angle), z};
+  };
+  std::vector<facet> facets;
+  for (int i = 0; i < sides; ++i) {
+    facets.push_back({rim(i, 0), rim(i + 1, 0), rim(i + 1, 8)});
+    facets.push_back({rim(i, 0), rim(i + 1, 8), rim(i, 8)});
+  }
+  for (int i = 1; i + 1 < sides; ++i) {
+    facets.push_back({rim(0, 0), rim(i + 1, 0), rim(i, 0)});
+    facets.push_back({rim(0, 8), rim(i, 8), rim(i + 1, 8)});
+  }
+  built part = build(ascii_stl({{"cylinder", facets}}));
+  EXPECT_TRUE(part.stats.certified);
+  EXPECT_EQ(part.stats.triangles, 60u);
+
+  auto ends = [](const std::string& line) {
+    std::istringstream in(line.substr(5));
+    std::array<double, 6> xyz;
+    for (double& v : xyz) in >> v;
+    return xyz;
+  };
+  auto radius = [](double x, double y) { return std::hypot(x, y); };
+  // Conditional lines: the 16 seams up the side, from rim to rim at one angle.
+  std::vector<std::string> conditional = lines_of_type(part.part, '5');
+  EXPECT_EQ(conditional.size(), 16u);
+  for (const std::string& line : conditional) {
+    auto e = ends(line);
+    EXPECT_NEAR(e[0], e[3], 1e-4) << line;
+    EXPECT_NEAR(e[1], e[4], 1e-4) << line;
+    EXPECT_EQ(std::abs(e[2] - e[5]), 8.0) << line;
+  }
+  // Edge lines: the 16 sides of each rim, none across a cap.
+  std::vector<std::string> edges = lines_of_type(part.part, '2');
+  EXPECT_EQ(edges.size(), 32u);
+  for (const std::string& line : edges) {
+    auto e = ends(line);
+    EXPECT_EQ(e[2], e[5]) << line;
+    EXPECT_NEAR(radius(e[0], e[1]), 10, 1e-4) << line;
+    EXPECT_NEAR(radius(e[3], e[4]), 10, 1e-4) << line;
+    EXPECT_NEAR(std::hypot(e[0] - e[3], e[1] - e[4]), 20 * std::sin(std::numbers::pi / 16), 1e-4)
+        << line;
+  }
+
+  // Creases of 22.5 degrees are edges once the limit is below them, and nothing is
+  // conditional; above 0.1 degree every crease counts.
+  part_options sharp{.name = "c.dat", .edge_angle = 20};
+  built sharper = build(ascii_stl({{"cylinder", facets}}), sharp);
+  EXPECT_EQ(sharper.stats.edge_lines, 48u);
+  EXPECT_EQ(sharper.stats.conditional_lines, 0u);
+  part_options smooth{.name = "c.dat", .edge_angle = 180};
+  built smoother = build(ascii_stl({{"cylinder", facets}}), smooth);
+  EXPECT_EQ(smoother.stats.edge_lines, 0u);
+  EXPECT_EQ(smoother.stats.conditional_lines, 48u);
+}
+
+TEST(PartBuilder, ColoursMeetingOnAFlatFaceGetAnEdgeLine) {
+  // A 2 x 1 x 1 box in two solids of different colours, split at x = 1: the four edges of
+  // the split lie flat in their faces, yet the colours change there. The box's long edges
+  // are two edges each, so it has 16 edges besides.
+  std::vector<facet> left = box({0, 0, 0}, {1, 1, 1}, {1});
+  std::vector<facet> right = box({1, 0, 0}, {2, 1, 1}, {0});
+  built two = build(ascii_stl({{"left_4", left}, {"right_1", right}}));
+  EXPECT_TRUE(two.stats.certified);
+  EXPECT_NE(two.part.find("\n0 solid left_4\n\n3 4 "), std::string::npos);
+  EXPECT_NE(two.part.find("\n0 solid right_1\n\n3 1 "), std::string::npos);
+  std::vector<std::string> edges = lines_of_type(two.part, '2');
+  EXPECT_EQ(edges.size(), 16u + 4u);
+  std::set<std::string> split;
+  for (const std::string& line : edges) {
+    std::istringstream in(line.substr(5));
+    double x1, y1, z1, x2, y2, z2;
+    in >> x1 >> y1 >> z1 >> x2 >> y2 >> z2;
+    if (x1 == 1 && x2 == 1) split.insert(line);
+  }
+  EXPECT_EQ(split.size(), 4u);
+
+  // One colour: the split is flat and gets no line.
+  built one = build(ascii_stl({{"left", left}, {"right", right}}));
+  EXPECT_TRUE(one.stats.certified);
+  EXPECT_EQ(one.stats.edge_lines, 16u);
+}
+
+TEST(PartBuilder, TouchingSolidsShareAnEdgeOfFourTriangles) {
+  // Two cubes meeting along one edge: it belongs to four triangles, an edge line, and the
+  // surface is not a closed manifold any more.
+  built part = build(ascii_stl({{"a_4", unit_cube()}, {"b_4", box({1, 1, 0}, {2, 2, 1})}}));
+  EXPECT_FALSE(part.stats.certified);
+  EXPECT_EQ(part.stats.crowded_edges, 1u);
+  EXPECT_EQ(part.stats.edge_lines, 23u);
+}
+
+TEST(ReadWrittenNumber, AgreesWithFromChars) {
+  auto from_chars = [](std::string_view token, double& value) {
+    auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    return error == std::errc() && end == token.data() + token.size();
+  };
+  auto check = [&](std::string_view token) {
+    double fast = 0, plain = 0;
+    bool fast_ok = read_written_number(token, fast);
+    bool plain_ok = from_chars(token, plain);
+    EXPECT_EQ(fast_ok, plain_ok) << token;
+    if (fast_ok && plain_ok) {
+      EXPECT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0) << token;  // -0 and NaN too
+    }
+  };
+  for (std::string_view token :
+       {"0", "-0", "1", "-1.5", "123457", "0.000123457", "1.23457e-05", "9.99999e+22",
+        "9.99999e+23", "1e-22", "1e-23", "2.5e+308", "1e-320", "inf", "-inf", "nan", "-nan",
+        "1.", ".5", ".", "-", "", "1e", "1e+", "1e-", "1e+5x", "1x", "--1", "+1", "1E5",
+        "1.2.3", "1e1000", "123456789012345", "1234567890123456", "0.0000000000000001"})
+    check(token);
+  // Every coordinate "%g" can write, sampled across the magnitudes.
+  std::mt19937_64 random(5);
+  char text[32];
+  for (int i = 0; i < 200000; ++i) {
+    double value = std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random),
+                              std::uniform_int_distribution<int>(-90, 90)(random));
+    check({text, static_cast<std::size_t>(format_g(text, text + sizeof text, value).ptr - text)});
+  }
+}
+
+}  // namespace
