@@ -17,46 +17,124 @@ using namespace facetor;
 
 namespace {
 
-command_line reference(const std::vector<std::string>& args) {
-  command_line expected;
-  auto bad = [&expected](std::string problem) {
-    expected.asks = request::bad_option;
-    expected.problem = std::move(problem);
-    return expected;
-  };
-  std::size_t i = 0;
-  for (; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    if (arg == "-" || arg.empty() || arg[0] != '-') break;  // "-" names a standard stream
-    if (arg == "-h" || arg == "--help" || arg == "--version") {
-      expected.asks = arg == "--version" ? request::version : request::help;
-      return expected;
-    }
-    if (arg == "-u" || arg == "--z-up") {
-      expected.options.z_up = true;
-    } else if (arg == "--stats") {
-      expected.stats = true;
-    } else if (arg == "-s" || arg == "--scale") {
-      if (i + 1 == args.size()) return bad("Missing scale factor after " + arg + ".");
-      const std::string& factor = args[++i];
-      double value = ref::is_number_token(factor) ? ref::double_value(factor) : 0;
-      if (!(std::isfinite(value) && value > 0)) return bad("Invalid scale factor " + factor + ".");
-      expected.options.scale = value;
+// The options as the help lists them: long name, letter, what the argument is ("" for a flag).
+struct ref_option {
+  std::string_view name;
+  char letter;
+  std::string_view argument;
+};
+constexpr ref_option ref_options[] = {{"help", 'h', ""},      {"version", 0, ""},
+                                      {"scale", 's', "scale factor"}, {"units", 0, "unit"},
+                                      {"z-up", 'u', ""},      {"stats", 0, ""}};
+
+struct ref_reading {
+  command_line line;
+  double scale = 1, unit = 1;
+  std::string scale_text = "1", unit_text;
+  bool done = false;  // an error, --help or --version ended the reading
+
+  void bad(std::string problem) {
+    line.asks = request::bad_option;
+    line.problem = std::move(problem);
+    done = true;
+  }
+
+  void take(const ref_option& option, const std::string& value) {
+    if (option.name == "help" || option.name == "version") {
+      line.asks = option.name == "help" ? request::help : request::version;
+      done = true;
+    } else if (option.name == "z-up") {
+      line.options.z_up = true;
+    } else if (option.name == "stats") {
+      line.stats = true;
+    } else if (option.name == "scale") {
+      double v = ref::is_number_token(value) ? ref::double_value(value) : 0;
+      if (!(std::isfinite(v) && v > 0)) return bad("Invalid scale factor " + value + ".");
+      scale = v;
+      scale_text = value;
+    } else if (value == "mm" || value == "cm" || value == "in" || value == "ldu") {
+      unit = value == "mm" ? 2.5 : value == "cm" ? 25 : value == "in" ? 63.5 : 1;
+      unit_text = value;
     } else {
-      return bad("Unknown option " + arg + ".");
+      bad("Invalid unit " + value + " (mm, cm, in or ldu).");
     }
   }
-  if (i == args.size()) {
-    expected.asks = request::no_file;
-    return expected;
+};
+
+command_line reference(const std::vector<std::string>& args) {
+  ref_reading r;
+  bool names_only = false;
+  for (std::size_t i = 0; i < args.size() && !r.done; ++i) {
+    const std::string& arg = args[i];
+    if (names_only || arg.size() < 2 || arg[0] != '-') {
+      r.line.names.push_back(arg);
+    } else if (arg == "--") {
+      names_only = true;
+    } else if (arg[1] == '-') {
+      const std::size_t eq = arg.find('=');
+      const std::string typed = arg.substr(0, eq), name = typed.substr(2);
+      std::vector<const ref_option*> found;
+      for (const ref_option& o : ref_options)
+        if (o.name == name) found = {&o};
+      if (found.empty() && !name.empty())
+        for (const ref_option& o : ref_options)
+          if (o.name.substr(0, name.size()) == name) found.push_back(&o);
+      if (found.empty()) {
+        r.bad("Unknown option " + arg + ".");
+      } else if (found.size() > 1) {
+        std::string list;
+        for (const ref_option* o : found) list += ", --" + std::string(o->name);
+        r.bad("Ambiguous option " + typed + " (" + list.substr(2) + ").");
+      } else if (found[0]->argument.empty()) {
+        if (eq != std::string::npos)
+          r.bad("Option --" + std::string(found[0]->name) + " takes no value.");
+        else
+          r.take(*found[0], "");
+      } else if (eq != std::string::npos) {
+        r.take(*found[0], arg.substr(eq + 1));
+      } else if (i + 1 < args.size()) {
+        r.take(*found[0], args[++i]);
+      } else {
+        r.bad("Missing " + std::string(found[0]->argument) + " after " + typed + ".");
+      }
+    } else {
+      for (std::size_t at = 1; at < arg.size() && !r.done; ++at) {
+        const ref_option* o = nullptr;
+        for (const ref_option& each : ref_options)
+          if (each.letter == arg[at]) o = &each;
+        if (!o) {
+          r.bad(at == 1 ? "Unknown option " + arg + "."
+                        : "Unknown option -" + arg.substr(at, 1) + " in " + arg + ".");
+        } else if (o->argument.empty()) {
+          r.take(*o, "");
+        } else {
+          if (at + 1 < arg.size()) {
+            r.take(*o, arg.substr(at + 1));
+          } else if (i + 1 < args.size()) {
+            r.take(*o, args[++i]);
+          } else {
+            r.bad("Missing " + std::string(o->argument) + " after -" + arg.substr(at, 1) + ".");
+          }
+          break;
+        }
+      }
+    }
   }
-  expected.stl_name = args[i];
-  if (i + 1 < args.size()) expected.dat_name = args[i + 1];
-  return expected;
+  if (r.done) return r.line;
+  command_line& line = r.line;
+  line.options.scale = r.scale * r.unit;
+  if (!std::isfinite(line.options.scale)) {
+    r.bad("Scale factor " + r.scale_text + " is too large with --units " + r.unit_text + ".");
+  } else if (line.names.empty()) {
+    line.asks = request::no_file;
+  } else if (line.names.size() > 2) {
+    r.bad("Too many file names (" + std::to_string(line.names.size()) +
+          "); use --each to convert each of them.");
+  } else {
+    line.stl_name = line.names[0];
+    if (line.names.size() == 2) line.dat_name = line.names[1];
+  }
+  return line;
 }
 
 }  // namespace
@@ -79,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "a scale factor is finite and above 0");
   fuzz::require(line.options.z_up == expected.options.z_up && line.stats == expected.stats,
                 "the flags");
+  fuzz::require(line.names == expected.names, "the names");
   fuzz::require(line.stl_name == expected.stl_name && line.dat_name == expected.dat_name,
                 "the file names", expected.stl_name + " " + expected.dat_name,
                 line.stl_name + " " + line.dat_name);

@@ -130,6 +130,15 @@ exit_status facetor(const command_line& command) {
   return exit_failed;
 }
 
+// Prints `text` on standard output for --help or --version: exit 0, or 1 when it could not be
+// written (a full disk, a closed pipe).
+int print_text(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+    return exit_ok;
+  std::fputs("Cannot write to standard output.\n", stderr);
+  return exit_failed;
+}
+
 }  // namespace
 }  // namespace facetor
 
@@ -140,14 +149,12 @@ int main(int argc, char** argv) {
     case request::convert:
       return facetor::facetor(command);
     case request::no_file:
-      std::fputs("usage:  facetor <stlfile> [<ldrawfile>]\n", stdout);
+      std::fputs(no_file_usage().c_str(), stdout);
       return exit_usage;
     case request::help:
-      std::fputs((usage() + std::string(option_help())).c_str(), stdout);
-      return exit_ok;
+      return print_text(usage() + option_help());
     case request::version:
-      std::fputs("facetor " FACETOR_VERSION "\n", stdout);
-      return exit_ok;
+      return print_text(std::string(program_name) + " " FACETOR_VERSION "\n");
     case request::bad_option:
       std::fputs((command.problem + "\n" + usage()).c_str(), stderr);
       return exit_usage;
