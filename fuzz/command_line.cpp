@@ -18,36 +18,43 @@ using namespace facetor;
 
 namespace {
 
-command_line reference(const std::vector<std::string>& args) {
-  command_line expected;
-  auto bad = [&expected](std::string problem) {
-    expected.asks = request::bad_option;
-    expected.problem = std::move(problem);
-    return expected;
-  };
-  std::size_t i = 0;
+// The options as the help lists them: long name, letter, what the argument is ("" for a flag).
+struct ref_option {
+  std::string_view name;
+  char letter;
+  std::string_view argument;
+};
+constexpr ref_option ref_options[] = {
+    {"help", 'h', ""},        {"version", 0, ""},         {"scale", 's', "scale factor"},
+    {"units", 0, "unit"},     {"z-up", 'u', ""},          {"stats", 0, ""},
+    {"part", 0, ""},          {"title", 0, "title"},      {"author", 0, "author"},
+    {"edges", 0, "edge angle"}, {"colour", 0, "colour"}};
+
+struct ref_reading {
+  command_line line;
+  double scale = 1, unit = 1;
+  std::string scale_text = "1", unit_text;
+  bool done = false;  // an error, --help or --version ended the reading
   bool colour_given = false;
   std::string part_only;  // the first option given that needs --part
-  for (; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    if (arg == "-" || arg.empty() || arg[0] != '-') break;  // "-" names a standard stream
-    if (arg == "-h" || arg == "--help" || arg == "--version") {
-      expected.asks = arg == "--version" ? request::version : request::help;
-      return expected;
-    }
-    if (arg == "-u" || arg == "--z-up") {
-      expected.options.z_up = true;
-    } else if (arg == "--stats") {
-      expected.stats = true;
-    } else if (arg == "--part") {
-      expected.part = true;
-    } else if (arg == "--colour") {
-      if (i + 1 == args.size()) return bad("Missing colour after --colour.");
-      const std::string& value = args[++i];
+
+  void bad(std::string problem) {
+    line.asks = request::bad_option;
+    line.problem = std::move(problem);
+    done = true;
+  }
+
+  void take(const ref_option& option, const std::string& value) {
+    if (option.name == "help" || option.name == "version") {
+      line.asks = option.name == "help" ? request::help : request::version;
+      done = true;
+    } else if (option.name == "z-up") {
+      line.options.z_up = true;
+    } else if (option.name == "stats") {
+      line.stats = true;
+    } else if (option.name == "part") {
+      line.part = true;
+    } else if (option.name == "colour") {
       // An integer token, its value saturated far above 511.
       std::size_t at = !value.empty() && (value[0] == '+' || value[0] == '-');
       bool integer = at < value.size();
@@ -58,41 +65,110 @@ command_line reference(const std::vector<std::string>& args) {
       }
       if (!value.empty() && value[0] == '-') colour = -colour;
       if (!integer || colour < 0 || colour > 511) return bad("Invalid colour " + value + ".");
-      expected.options.colour = int(colour);
+      line.options.colour = int(colour);
       colour_given = true;
-    } else if (arg == "--title" || arg == "--author" || arg == "--edges") {
-      const std::string what = arg == "--title"    ? "title"
-                               : arg == "--author" ? "author"
-                                                   : "edge angle";
-      if (i + 1 == args.size()) return bad("Missing " + what + " after " + arg + ".");
-      const std::string& value = args[++i];
-      if (arg == "--title") expected.part_header.title = value;
-      if (arg == "--author") expected.part_header.author = value;
-      if (arg == "--edges") {
+    } else if (option.name == "title" || option.name == "author" || option.name == "edges") {
+      if (option.name == "title") line.part_header.title = value;
+      if (option.name == "author") line.part_header.author = value;
+      if (option.name == "edges") {
         double angle = ref::is_number_token(value) ? ref::double_value(value) : -1;
         if (!(angle >= 0 && angle <= 180)) return bad("Invalid edge angle " + value + ".");
-        expected.part_header.edge_angle = angle;
+        line.part_header.edge_angle = angle;
       }
-      if (part_only.empty()) part_only = arg;
-    } else if (arg == "-s" || arg == "--scale") {
-      if (i + 1 == args.size()) return bad("Missing scale factor after " + arg + ".");
-      const std::string& factor = args[++i];
-      double value = ref::is_number_token(factor) ? ref::double_value(factor) : 0;
-      if (!(std::isfinite(value) && value > 0)) return bad("Invalid scale factor " + factor + ".");
-      expected.options.scale = value;
+      if (part_only.empty()) part_only = "--" + std::string(option.name);
+    } else if (option.name == "scale") {
+      double v = ref::is_number_token(value) ? ref::double_value(value) : 0;
+      if (!(std::isfinite(v) && v > 0)) return bad("Invalid scale factor " + value + ".");
+      scale = v;
+      scale_text = value;
+    } else if (value == "mm" || value == "cm" || value == "in" || value == "ldu") {
+      unit = value == "mm" ? 2.5 : value == "cm" ? 25 : value == "in" ? 63.5 : 1;
+      unit_text = value;
     } else {
-      return bad("Unknown option " + arg + ".");
+      bad("Invalid unit " + value + " (mm, cm, in or ldu).");
     }
   }
-  if (!expected.part && !part_only.empty()) return bad("Option " + part_only + " needs --part.");
-  if (expected.part && !colour_given) expected.options.colour = 16;
-  if (i == args.size()) {
-    expected.asks = request::no_file;
-    return expected;
+};
+
+command_line reference(const std::vector<std::string>& args) {
+  ref_reading r;
+  bool names_only = false;
+  for (std::size_t i = 0; i < args.size() && !r.done; ++i) {
+    const std::string& arg = args[i];
+    if (names_only || arg.size() < 2 || arg[0] != '-') {
+      r.line.names.push_back(arg);
+    } else if (arg == "--") {
+      names_only = true;
+    } else if (arg[1] == '-') {
+      const std::size_t eq = arg.find('=');
+      const std::string typed = arg.substr(0, eq), name = typed.substr(2);
+      std::vector<const ref_option*> found;
+      for (const ref_option& o : ref_options)
+        if (o.name == name) found = {&o};
+      if (found.empty() && !name.empty())
+        for (const ref_option& o : ref_options)
+          if (o.name.substr(0, name.size()) == name) found.push_back(&o);
+      if (found.empty()) {
+        r.bad("Unknown option " + arg + ".");
+      } else if (found.size() > 1) {
+        std::string list;
+        for (const ref_option* o : found) list += ", --" + std::string(o->name);
+        r.bad("Ambiguous option " + typed + " (" + list.substr(2) + ").");
+      } else if (found[0]->argument.empty()) {
+        if (eq != std::string::npos)
+          r.bad("Option --" + std::string(found[0]->name) + " takes no value.");
+        else
+          r.take(*found[0], "");
+      } else if (eq != std::string::npos) {
+        r.take(*found[0], arg.substr(eq + 1));
+      } else if (i + 1 < args.size()) {
+        r.take(*found[0], args[++i]);
+      } else {
+        r.bad("Missing " + std::string(found[0]->argument) + " after " + typed + ".");
+      }
+    } else {
+      for (std::size_t at = 1; at < arg.size() && !r.done; ++at) {
+        const ref_option* o = nullptr;
+        for (const ref_option& each : ref_options)
+          if (each.letter == arg[at]) o = &each;
+        if (!o) {
+          r.bad(at == 1 ? "Unknown option " + arg + "."
+                        : "Unknown option -" + arg.substr(at, 1) + " in " + arg + ".");
+        } else if (o->argument.empty()) {
+          r.take(*o, "");
+        } else {
+          if (at + 1 < arg.size()) {
+            r.take(*o, arg.substr(at + 1));
+          } else if (i + 1 < args.size()) {
+            r.take(*o, args[++i]);
+          } else {
+            r.bad("Missing " + std::string(o->argument) + " after -" + arg.substr(at, 1) + ".");
+          }
+          break;
+        }
+      }
+    }
   }
-  expected.stl_name = args[i];
-  if (i + 1 < args.size()) expected.dat_name = args[i + 1];
-  return expected;
+  if (r.done) return r.line;
+  command_line& line = r.line;
+  if (!line.part && !r.part_only.empty()) {
+    r.bad("Option " + r.part_only + " needs --part.");
+    return line;
+  }
+  if (line.part && !r.colour_given) line.options.colour = 16;
+  line.options.scale = r.scale * r.unit;
+  if (!std::isfinite(line.options.scale)) {
+    r.bad("Scale factor " + r.scale_text + " is too large with --units " + r.unit_text + ".");
+  } else if (line.names.empty()) {
+    line.asks = request::no_file;
+  } else if (line.names.size() > 2) {
+    r.bad("Too many file names (" + std::to_string(line.names.size()) +
+          ").");
+  } else {
+    line.stl_name = line.names[0];
+    if (line.names.size() == 2) line.dat_name = line.names[1];
+  }
+  return line;
 }
 
 }  // namespace
@@ -113,14 +189,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(ref::same(line.options.scale, expected.options.scale), "the scale factor");
   fuzz::require(std::isfinite(line.options.scale) && line.options.scale > 0,
                 "a scale factor is finite and above 0");
-  fuzz::require(line.options.z_up == expected.options.z_up && line.stats == expected.stats &&
-                    line.part == expected.part,
+  fuzz::require(line.options.z_up == expected.options.z_up && line.stats == expected.stats,
                 "the flags");
-  fuzz::require(line.options.colour == expected.options.colour, "the colour");
+  fuzz::require(line.names == expected.names, "the names");
+  fuzz::require(line.part == expected.part && line.options.colour == expected.options.colour,
+                "the part and the colour");
   fuzz::require(line.part_header.title == expected.part_header.title &&
                     line.part_header.author == expected.part_header.author &&
                     ref::same(line.part_header.edge_angle, expected.part_header.edge_angle),
-                "the part's header and edge angle");
+                "the part's header and angle");
   fuzz::require(line.stl_name == expected.stl_name && line.dat_name == expected.dat_name,
                 "the file names", expected.stl_name + " " + expected.dat_name,
                 line.stl_name + " " + line.dat_name);

@@ -112,6 +112,9 @@ void double_quote_if_has_spaces(std::string& s);
 
 // --- Usage line ------------------------------------------------------------------------------
 
+// What every usage message begins with, before the program's name; continuation lines are
+// indented as wide as the two together.
+inline constexpr std::string_view usage_prefix = "usage:  ";
 // "usage:  NAME [-a] [-b <x>]": one item per line of `option_text` that starts with '-',
 // wrapped at 78 columns; each line ends with LF.
 [[nodiscard]] std::string short_usage(std::string_view program_name, std::string_view option_text);

@@ -8,21 +8,81 @@ namespace facetor {
 
 namespace {
 
-// Each line that starts with "-" is an option, and short_usage builds the usage from those.
-constexpr std::string_view help_text =
-    "<stlfile>    the STL file to read, ASCII or binary, \"-\" for standard input\n"
-    "<ldrawfile>  the LDraw file to write, out.dat if none, \"-\" for standard output\n"
-    "-h  --help             print this help and exit\n"
-    "--version              print the version and exit\n"
-    "-s <factor>  --scale   multiply every coordinate by factor, a number above 0\n"
-    "-u  --z-up             turn a mesh that stands +Z up to LDraw's -Y up\n"
-    "--stats                print what was written and dropped on standard error\n"
-    "--part                 write a finished LDraw part: header, BFC, colour 16, lines\n"
-    "--title <text>         the part's title (--part)\n"
-    "--author <text>        the part's author (--part)\n"
-    "--edges <angle>        creases above angle degrees get edge lines (--part, default 30)\n"
-    "--colour <n>           the colour until a solid's name picks one, 0 to 511\n"
-    "--                     end the options, so that a file name may begin with \"-\"\n";
+enum class option_id { help, version, scale, units, z_up, stats, part, title, author, edges, colour };
+
+// One option: its short and long forms, its argument, its line in the help. A new option is
+// one row here and one case in apply_option().
+struct option_row {
+  option_id id;
+  char letter;                // '\0' when it has no short form
+  std::string_view name;      // the long form without "--"
+  std::string_view argument;  // its argument's placeholder in the help, "" for a flag
+  std::string_view what;      // its argument in messages ("Missing scale factor after -s.")
+  std::string_view help;
+};
+
+constexpr option_row options_table[] = {
+    {option_id::help, 'h', "help", "", "", "print this help and exit"},
+    {option_id::version, '\0', "version", "", "", "print the version and exit"},
+    {option_id::scale, 's', "scale", "<factor>", "scale factor",
+     "multiply every coordinate by factor (above 0)"},
+    {option_id::units, '\0', "units", "<unit>", "unit",
+     "the mesh's unit: mm, cm, in or ldu (the default)"},
+    {option_id::z_up, 'u', "z-up", "", "", "turn a mesh that stands +Z up to LDraw's -Y up"},
+    {option_id::stats, '\0', "stats", "", "", "print what was written and dropped on stderr"},
+    {option_id::part, '\0', "part", "", "", "write a finished LDraw part: header, BFC, colour 16, lines"},
+    {option_id::title, '\0', "title", "<text>", "title", "the part's title (--part)"},
+    {option_id::author, '\0', "author", "<text>", "author", "the part's author (--part)"},
+    {option_id::edges, '\0', "edges", "<angle>", "edge angle",
+     "creases above angle degrees get edge lines (--part, default 30)"},
+    {option_id::colour, '\0', "colour", "<n>", "colour",
+     "the colour until a solid's name picks one, 0 to 511"},
+};
+
+// A unit of --units and how many LDraw units (0.4 mm) it is.
+struct unit_row {
+  std::string_view name;
+  double ldraw_units;
+};
+constexpr unit_row units_table[] = {{"mm", 2.5}, {"cm", 25}, {"in", 63.5}, {"ldu", 1}};
+
+// The left column of the help: "-s <factor>  --scale", "--units <unit>", "-h  --help".
+std::string option_forms(const option_row& row) {
+  std::string forms;
+  if (row.letter != '\0') {
+    forms = {'-', row.letter};
+    if (!row.argument.empty()) forms += " " + std::string(row.argument);
+    forms += "  --" + std::string(row.name);
+  } else {
+    forms = "--" + std::string(row.name);
+    if (!row.argument.empty()) forms += " " + std::string(row.argument);
+  }
+  return forms;
+}
+
+// Each line of the help that starts with "-" is an option, and short_usage builds the usage
+// from those; the file names come first and "--" last.
+std::string help_text() {
+  struct line {
+    std::string left;
+    std::string_view help;
+  };
+  std::vector<line> lines = {
+      {"<stlfile>", "the STL file to read, ASCII or binary, \"-\" for stdin"},
+      {"<ldrawfile>", "the LDraw file to write, out.dat if none, \"-\" for stdout"}};
+  for (const option_row& row : options_table) lines.push_back({option_forms(row), row.help});
+  lines.push_back({"--", "end the options, so that a file name may begin with \"-\""});
+  std::size_t width = 0;
+  for (const line& l : lines) width = std::max(width, l.left.size());
+  std::string text;
+  for (const line& l : lines) {
+    text += l.left;
+    text.append(width + 2 - l.left.size(), ' ');
+    text += l.help;
+    text += '\n';
+  }
+  return text;
+}
 
 // A scale factor is a number token, finite and above 0: a factor of 0 would flatten the part
 // and a negative one would mirror it, turning its faces inside out.
@@ -43,84 +103,189 @@ bool read_colour(std::string_view text, int& colour) {
          colour >= 0 && colour <= 511;
 }
 
-}  // namespace
+// The reading of one command line: what it has found so far.
+struct reader {
+  command_line line;
+  double scale = 1;
+  std::string scale_text = "1";
+  double unit = 1;
+  std::string unit_text;  // as given to --units; empty when not given
+  bool colour_given = false;
+  std::string part_only;  // the first option given that needs --part
 
+  bool fail(std::string problem) {
+    line.asks = request::bad_option;
+    line.problem = std::move(problem);
+    return false;
+  }
+
+  // Takes one option and its argument, `value`. False when the
+  // reading ends here: an error, or --help or --version.
+  bool apply_option(const option_row& row, std::string_view value) {
+    switch (row.id) {
+      case option_id::help:
+        line.asks = request::help;
+        return false;
+      case option_id::version:
+        line.asks = request::version;
+        return false;
+      case option_id::scale:
+        if (!read_scale_factor(value, scale))
+          return fail("Invalid scale factor " + std::string(value) + ".");
+        scale_text = value;
+        return true;
+      case option_id::units:
+        for (const unit_row& u : units_table) {
+          if (value == u.name) {
+            unit = u.ldraw_units;
+            unit_text = value;
+            return true;
+          }
+        }
+        return fail("Invalid unit " + std::string(value) + " (mm, cm, in or ldu).");
+      case option_id::z_up:
+        line.options.z_up = true;
+        return true;
+      case option_id::stats:
+        line.stats = true;
+        return true;
+      case option_id::part:
+        line.part = true;
+        return true;
+      case option_id::title:
+      case option_id::author:
+      case option_id::edges:
+        if (row.id == option_id::title) line.part_header.title = value;
+        if (row.id == option_id::author) line.part_header.author = value;
+        if (row.id == option_id::edges && !read_edge_angle(value, line.part_header.edge_angle))
+          return fail("Invalid edge angle " + std::string(value) + ".");
+        // The part's texts and angle mean nothing without --part: say so rather than ignore.
+        if (part_only.empty()) part_only = "--" + std::string(row.name);
+        return true;
+      case option_id::colour:
+        if (!read_colour(value, line.options.colour))
+          return fail("Invalid colour " + std::string(value) + ".");
+        colour_given = true;
+        return true;
+    }
+    return true;
+  }
+
+  // "--name", "--name=value" or a prefix of a name; `next` is the argument after it.
+  bool long_option(std::string_view arg, std::span<char* const> args, std::size_t& next) {
+    const std::size_t equals = arg.find('=');
+    const std::string_view typed = arg.substr(0, equals);
+    const std::string_view name = typed.substr(2);
+    std::vector<const option_row*> matches;
+    for (const option_row& row : options_table) {
+      if (row.name == name) {
+        matches = {&row};
+        break;
+      }
+      if (!name.empty() && row.name.starts_with(name)) matches.push_back(&row);
+    }
+    if (matches.empty()) return fail("Unknown option " + std::string(arg) + ".");
+    if (matches.size() > 1) {
+      std::string names;
+      for (const option_row* row : matches)
+        names += (names.empty() ? "--" : ", --") + std::string(row->name);
+      return fail("Ambiguous option " + std::string(typed) + " (" + names + ").");
+    }
+    const option_row& row = *matches.front();
+    if (row.argument.empty()) {
+      if (equals != std::string_view::npos)
+        return fail("Option --" + std::string(row.name) + " takes no value.");
+      return apply_option(row, {});
+    }
+    if (equals != std::string_view::npos) return apply_option(row, arg.substr(equals + 1));
+    if (next == args.size())
+      return fail("Missing " + std::string(row.what) + " after " + std::string(typed) + ".");
+    return apply_option(row, args[next++]);
+  }
+
+  // "-x", flags combined ("-us"), a value attached ("-s2.5") or in the next argument.
+  bool short_options(std::string_view arg, std::span<char* const> args, std::size_t& next) {
+    for (std::size_t at = 1; at < arg.size(); ++at) {
+      const option_row* found = nullptr;
+      for (const option_row& row : options_table)
+        if (row.letter == arg[at]) found = &row;
+      // An unknown first letter names the whole argument: a mistyped file name reads best so.
+      if (!found && at == 1) return fail("Unknown option " + std::string(arg) + ".");
+      if (!found)
+        return fail("Unknown option -" + std::string(1, arg[at]) + " in " + std::string(arg) +
+                    ".");
+      const std::string typed = {'-', arg[at]};
+      if (found->argument.empty()) {
+        if (!apply_option(*found, {})) return false;
+        continue;
+      }
+      if (at + 1 < arg.size()) return apply_option(*found, arg.substr(at + 1));
+      if (next == args.size())
+        return fail("Missing " + std::string(found->what) + " after " + typed + ".");
+      return apply_option(*found, args[next++]);
+    }
+    return true;
+  }
+
+  // What the options and names make together, once all are read.
+  void finish() {
+    if (!line.part && !part_only.empty()) {
+      fail("Option " + part_only + " needs --part.");
+      return;
+    }
+    if (line.part && !colour_given) line.options.colour = 16;  // LDraw's main colour
+    line.options.scale = scale * unit;
+    if (!std::isfinite(line.options.scale)) {
+      fail("Scale factor " + scale_text + " is too large with --units " + unit_text + ".");
+      return;
+    }
+    std::vector<std::string>& names = line.names;
+    if (names.empty()) {
+      line.asks = request::no_file;
+    } else if (names.size() > 2) {
+      fail("Too many file names (" + std::to_string(names.size()) +
+           ").");
+    } else {
+      line.stl_name = names[0];
+      if (names.size() == 2) line.dat_name = names[1];
+    }
+  }
+};
+
+}  // namespace
 // The file names go on a line of their own, indented as short_usage indents its continuation
 // lines.
 std::string usage() {
-  std::string text = short_usage(program_name, help_text);
-  text.append(std::string_view("usage:  ").size() + program_name.size(), ' ');
+  std::string text = short_usage(program_name, help_text());
+  text.append(usage_prefix.size() + program_name.size(), ' ');
   text += " <stlfile> [<ldrawfile>]\n";
   return text;
 }
 
-std::string_view option_help() { return help_text; }
+std::string option_help() { return help_text(); }
+
+std::string no_file_usage() {
+  return std::string(usage_prefix) + std::string(program_name) + " <stlfile> [<ldrawfile>]\n";
+}
 
 command_line read_command_line(std::span<char* const> args) {
-  command_line line;
-  auto bad_option = [&line](std::string problem) {
-    line.asks = request::bad_option;
-    line.problem = std::move(problem);
-    return line;
-  };
+  reader read;
+  command_line& line = read.line;
   std::size_t next = 0;
-  bool colour_given = false;
-  std::string part_only;  // the first option given that needs --part
+  bool options_ended = false;
   while (next < args.size()) {
-    std::string arg = args[next];
-    if (arg == "--") {
-      ++next;
-      break;
-    }
-    if (arg.size() < 2 || arg[0] != '-') break;
-    ++next;
-    if (arg == "-h" || arg == "--help") {
-      line.asks = request::help;
-      return line;
-    }
-    if (arg == "--version") {
-      line.asks = request::version;
-      return line;
-    }
-    if (arg == "-u" || arg == "--z-up") {
-      line.options.z_up = true;
-    } else if (arg == "--stats") {
-      line.stats = true;
-    } else if (arg == "--part") {
-      line.part = true;
-    } else if (arg == "--title" || arg == "--author" || arg == "--edges" || arg == "--colour") {
-      const std::string what = arg == "--title"    ? "title"
-                               : arg == "--author" ? "author"
-                               : arg == "--edges"  ? "edge angle"
-                                                   : "colour";
-      if (next == args.size()) return bad_option("Missing " + what + " after " + arg + ".");
-      std::string value = args[next++];
-      if (arg == "--title") line.part_header.title = value;
-      if (arg == "--author") line.part_header.author = value;
-      if (arg == "--edges" && !read_edge_angle(value, line.part_header.edge_angle))
-        return bad_option("Invalid edge angle " + value + ".");
-      if (arg == "--colour" && !read_colour(value, line.options.colour))
-        return bad_option("Invalid colour " + value + ".");
-      if (arg == "--colour") colour_given = true;
-      // The part's texts and angle mean nothing without --part: say so rather than ignore.
-      if (arg != "--colour" && part_only.empty()) part_only = arg;
-    } else if (arg == "-s" || arg == "--scale") {
-      if (next == args.size()) return bad_option("Missing scale factor after " + arg + ".");
-      std::string factor = args[next++];
-      if (!read_scale_factor(factor, line.options.scale))
-        return bad_option("Invalid scale factor " + factor + ".");
+    const std::string_view arg = args[next++];
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      line.names.emplace_back(arg);
+    } else if (arg == "--") {
+      options_ended = true;
+    } else if (arg[1] == '-') {
+      if (!read.long_option(arg, args, next)) return line;
     } else {
-      return bad_option("Unknown option " + arg + ".");
+      if (!read.short_options(arg, args, next)) return line;
     }
   }
-  if (!line.part && !part_only.empty()) return bad_option("Option " + part_only + " needs --part.");
-  if (line.part && !colour_given) line.options.colour = 16;  // LDraw's main colour
-  if (next == args.size()) {
-    line.asks = request::no_file;
-    return line;
-  }
-  line.stl_name = args[next];
-  if (next + 1 < args.size()) line.dat_name = args[next + 1];
+  read.finish();
   return line;
 }
 

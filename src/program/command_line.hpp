@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "facetor/convert.hpp"
 #include "part/part_builder.hpp"
@@ -17,23 +18,28 @@ enum class request { convert, no_file, help, version, bad_option };
 
 struct command_line {
   request asks = request::convert;
-  std::string problem;  // the message line of a bad_option
-  convert_options options;
+  std::string problem;      // the message line of a bad_option
+  convert_options options;  // its scale is --scale times the --units factor
   bool stats = false;
-  bool part = false;  // write a finished part (--part)
-  part_options part_header;  // its title, author and crease angle
-  std::string stl_name;
-  std::string dat_name = "out.dat";
+  std::vector<std::string> names;    // every file name, in order
+  std::string stl_name;              // the first name
+  std::string dat_name = "out.dat";  // the second name, or out.dat
+  bool part = false;                 // write a finished part (--part)
+  part_options part_header;          // its title, author and crease angle
 };
 
-// Reads the arguments after the program's name. Options come first; the first argument that
-// is not an option (or "-", or whatever follows "--") is the STL file name, the next one the
-// LDraw file name, and the rest is ignored.
+// Reads the arguments after the program's name, GNU style: options anywhere among the file
+// names until "--"; "--name=value", "--name value", "-xvalue", "-x value"; flags combined
+// ("-us"); a long option by any prefix that names only one. "-" alone is a file name. The
+// first error ends the reading (bad_option, with its message); --help and --version asked for
+// before any error win. Touches no file.
 command_line read_command_line(std::span<char* const> args);
 
 // The usage lines: the options as short_usage lays them out, then the file names.
 std::string usage();
 // The help that --help prints after the usage, one line per option.
-std::string_view option_help();
+std::string option_help();
+// The line printed when no file is named.
+std::string no_file_usage();
 
 }  // namespace facetor

@@ -28,7 +28,7 @@ std::string_view option_item(std::string_view line) {
 }  // namespace
 
 std::string short_usage(std::string_view program_name, std::string_view option_text) {
-  std::string prefix = "usage:  ";
+  std::string prefix(usage_prefix);
   prefix += program_name;
   std::string out;
   std::string line = prefix;

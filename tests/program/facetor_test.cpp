@@ -37,18 +37,39 @@ TEST(Facetor, NoArgumentPrintsUsageAndFails) {
   EXPECT_FALSE(exists(dir / "out.dat"));
 }
 
-TEST(Facetor, OutputDefaultsToOutDatAndExtraArgumentsAreIgnored) {
+TEST(Facetor, OutputDefaultsToOutDat) {
   temp_dir dir;
   write_file(dir / "in.stl", triangle_stl);
   write_file(dir / "out.dat", "old contents that must go\n");
   process_result run = run_facetor({"in.stl"}, dir.path);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(read_file(dir / "out.dat"), triangle_dat);
+}
 
-  run = run_facetor({"in.stl", "b.dat", "c.dat"}, dir.path);
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(read_file(dir / "b.dat"), triangle_dat);
-  EXPECT_FALSE(exists(dir / "c.dat"));
+// "facetor *.stl" in a folder of three meshes once wrote LDraw over the second one.
+TEST(Facetor, MoreThanTwoNamesTouchNoFile) {
+  temp_dir dir;
+  for (const char* name : {"a.stl", "b.stl", "c.stl"}) write_file(dir / name, triangle_stl);
+  struct row {
+    std::vector<std::string> args;
+    int names;
+  };
+  const row rows[] = {{{"a.stl", "b.stl", "c.stl"}, 3},
+                      {{"-u", "a.stl", "b.stl", "-s", "2", "c.stl"}, 3},
+                      {{"a.stl", "b.stl", "--", "c.stl", "d.dat"}, 4}};
+  for (const row& r : rows) {
+    process_result run = run_facetor(r.args, dir.path);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.out, "");
+    const std::string problem = "Too many file names (" + std::to_string(r.names) +
+                                ").\n";
+    EXPECT_EQ(run.err.substr(0, problem.size()), problem);
+    EXPECT_NE(run.err.find("\nusage:  facetor "), std::string::npos);
+    for (const char* name : {"a.stl", "b.stl", "c.stl"})
+      EXPECT_EQ(read_file(dir / name), triangle_stl) << name;
+    EXPECT_FALSE(exists(dir / "out.dat"));
+    EXPECT_FALSE(exists(dir / "d.dat"));
+  }
 }
 
 TEST(Facetor, FailuresReportOnStandardOutputAndLeaveNoOutput) {

@@ -17,9 +17,8 @@ const std::string fixtures = FACETOR_FIXTURES;
 
 // The usage that --help and every command-line error print.
 constexpr std::string_view usage =
-    "usage:  facetor [-h] [--version] [-s <factor>] [-u] [--stats] [--part]\n"
-    "                [--title <text>] [--author <text>] [--edges <angle>]\n"
-    "                [--colour <n>] [--]\n"
+    "usage:  facetor [-h] [--version] [-s <factor>] [--units <unit>] [-u] [--stats]\n"
+    "                [--]\n"
     "                <stlfile> [<ldrawfile>]\n";
 
 std::vector<std::string> files_in(const temp_dir& dir) {
@@ -54,14 +53,16 @@ const std::string one_facet =
 
 TEST(Options, HelpPrintsTheUsageThenOneLinePerOption) {
   for (std::vector<std::string> args :
-       {std::vector<std::string>{"-h"}, {"--help"}, {"-s", "2", "--help", "a.stl"}}) {
+       {std::vector<std::string>{"-h"}, {"--help"}, {"--he"}, {"-s", "2", "--help", "a.stl"},
+        {"a.stl", "b.dat", "c.dat", "-uh"}}) {
     SCOPED_TRACE(args_text(args));
     process_result run = run_facetor(args);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
     ASSERT_EQ(run.out.substr(0, usage.size()), usage);
     for (std::string_view option_line : {"\n-h  --help ", "\n--version ", "\n-s <factor>  --scale ",
-                                         "\n-u  --z-up ", "\n--stats ", "\n-- "}) {
+                                         "\n--units <unit> ", "\n-u  --z-up ", "\n--stats ",
+                                         "\n-- "}) {
       EXPECT_NE(run.out.find(option_line), std::string::npos) << option_line;
     }
   }
@@ -72,6 +73,15 @@ TEST(Options, VersionIsTheProjectVersion) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, "facetor " FACETOR_VERSION "\n");
   EXPECT_EQ(run.err, "");
+}
+
+TEST(Options, HelpAndVersionThatCannotBeWrittenFail) {
+  temp_dir dir;
+  for (const char* option : {"--help", "--version", "-h"}) {
+    const std::string command = std::string(FACETOR_EXE) + " " + option + " > /dev/full 2> said.txt";
+    EXPECT_EQ(shell(dir, command), 1) << option;
+    EXPECT_EQ(read_file(dir / "said.txt"), "Cannot write to standard output.\n") << option;
+  }
 }
 
 TEST(Options, ScaleAndZUpMoveEveryVertex) {
@@ -91,10 +101,16 @@ TEST(Options, ScaleAndZUpMoveEveryVertex) {
       {{"-s", "2.5", "-u"}, "3 11 2.5 -7.5 5 -1 -0.0025 0 10.5 0 -12.5"},
       {{"-u", "--scale", "2.5"}, "3 11 2.5 -7.5 5 -1 -0.0025 0 10.5 0 -12.5"},
       {{"-s", "3", "-s", "2.5"}, "3 11 2.5 5 7.5 -1 0 0.0025 10.5 -12.5 0"},
+      {{"--units", "mm"}, "3 11 2.5 5 7.5 -1 0 0.0025 10.5 -12.5 0"},
+      {{"--units", "in"}, "3 11 63.5 127 190.5 -25.4 0 0.0635 266.7 -317.5 0"},
+      {{"--units", "cm", "-s", "2"}, "3 11 50 100 150 -20 0 0.05 210 -250 0"},
+      {{"--units", "ldu"}, "3 11 1 2 3 -0.4 0 0.001 4.2 -5 0"},
+      {{"-us2.5"}, "3 11 2.5 -7.5 5 -1 -0.0025 0 10.5 0 -12.5"},
+      {{"--units=mm", "--z"}, "3 11 2.5 -7.5 5 -1 -0.0025 0 10.5 0 -12.5"},
   };
   for (const row& r : rows) {
     std::vector<std::string> args = r.options;
-    args.insert(args.end(), {"-", "-"});
+    args.insert(args.begin(), {"-", "-"});  // options after the names
     process_result run = run_facetor(args, ".", one_facet);
     EXPECT_EQ(run.exit_status, 0) << args_text(args);
     EXPECT_EQ(run.out, "\n0 solid part\n\n" + std::string(r.triangle) + "\n") << args_text(args);
@@ -233,11 +249,17 @@ TEST(Options, CommandLineErrorsExitWithStatusTwo) {
   };
   const row rows[] = {
       {{"-x", "a.stl"}, "Unknown option -x."},
-      {{"--scale=2.5", "a.stl"}, "Unknown option --scale=2.5."},
-      {{"-us", "2", "a.stl"}, "Unknown option -us."},
+      {{"a.stl", "--bogus=2.5"}, "Unknown option --bogus=2.5."},
+      {{"-ux", "a.stl"}, "Unknown option -x in -ux."},
       {{"--stats", "-x.stl"}, "Unknown option -x.stl."},
+      {{"--s", "2", "a.stl"}, "Ambiguous option --s (--scale, --stats)."},
+      {{"--z-up=1", "a.stl"}, "Option --z-up takes no value."},
       {{"-s"}, "Missing scale factor after -s."},
       {{"-u", "--scale"}, "Missing scale factor after --scale."},
+      {{"a.stl", "--units"}, "Missing unit after --units."},
+      {{"a.stl", "--units", "ft"}, "Invalid unit ft (mm, cm, in or ldu)."},
+      {{"a.stl", "--units", "in", "-s", "1e307"}, "Scale factor 1e307 is too large with --units in."},
+      {{"a.stl", "b.dat", "c.dat"}, "Too many file names (3)."},
       {{"-s", "abc", "a.stl"}, "Invalid scale factor abc."},
       {{"-s", "2.5mm", "a.stl"}, "Invalid scale factor 2.5mm."},
       {{"-s", " 2.5", "a.stl"}, "Invalid scale factor  2.5."},
@@ -261,6 +283,7 @@ TEST(Options, CommandLineErrorsExitWithStatusTwo) {
       {{"--part", "--author"}, "Missing author after --author."},
       {{"--title", "Brick", "a.stl"}, "Option --title needs --part."},
       {{"--edges", "20", "--author", "me", "a.stl"}, "Option --edges needs --part."},
+      {{"a.stl", "--scale=2.5mm"}, "Invalid scale factor 2.5mm."},
   };
   temp_dir dir;
   write_file(dir / "a.stl", one_facet);
