@@ -34,7 +34,7 @@ constexpr option_row options_table[] = {
     {option_id::title, '\0', "title", "<text>", "title", "the part's title (--part)"},
     {option_id::author, '\0', "author", "<text>", "author", "the part's author (--part)"},
     {option_id::edges, '\0', "edges", "<angle>", "edge angle",
-     "creases above angle degrees get edge lines (--part, default 30)"},
+     "--part: edge lines on creases above angle (default 30)"},
     {option_id::colour, '\0', "colour", "<n>", "colour",
      "the colour until a solid's name picks one, 0 to 511"},
 };

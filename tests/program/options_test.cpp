@@ -18,7 +18,8 @@ const std::string fixtures = FACETOR_FIXTURES;
 // The usage that --help and every command-line error print.
 constexpr std::string_view usage =
     "usage:  facetor [-h] [--version] [-s <factor>] [--units <unit>] [-u] [--stats]\n"
-    "                [--]\n"
+    "                [--part] [--title <text>] [--author <text>] [--edges <angle>]\n"
+    "                [--colour <n>] [--]\n"
     "                <stlfile> [<ldrawfile>]\n";
 
 std::vector<std::string> files_in(const temp_dir& dir) {
