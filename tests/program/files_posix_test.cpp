@@ -75,6 +75,15 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+// How a program ended, and what it said.
+run_outcome outcome_of(int status, const std::string& said_file) {
+  run_outcome outcome;
+  if (WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  outcome.said = read_file(said_file);
+  return outcome;
+}
+
 // Runs `command` with sh in `folder`, "$F" being the program, its messages collected in
 // `said_file`.
 run_outcome run_shell(const std::string& folder, const std::string& command,
@@ -105,6 +114,16 @@ run_outcome run_shell(const std::string& folder, const std::string& command,
       bool more = write_all(fifo, chunk);
       if (input == feed::then_signal) {
         kill(pid, signal_number);
+        // The FIFO stays open until the signal has ended the program (10 s at most): closed
+        // at once, it would let a program not yet scheduled read its end and finish instead.
+        for (int tries = 0; tries < 1000; ++tries) {
+          int status = 0;
+          if (waitpid(pid, &status, WNOHANG) == pid) {
+            close(fifo);
+            return outcome_of(status, said_file);
+          }
+          usleep(10000);
+        }
       } else {
         // Fed until the program gives up, within a bound for a program that never does.
         for (std::size_t sent = 0; more && sent < (std::size_t{1} << 30); sent += chunk.size())
@@ -115,11 +134,7 @@ run_outcome run_shell(const std::string& folder, const std::string& command,
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  run_outcome outcome;
-  if (WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-  outcome.said = read_file(said_file);
-  return outcome;
+  return outcome_of(status, said_file);
 }
 
 TEST(RunFile, EveryWayToFailLeavesTheEarlierOutputAndNoTemporaryFile) {
