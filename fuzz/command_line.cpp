@@ -1,8 +1,8 @@
 // Fuzz target: the program's command line, arguments split out of the fuzz bytes at NULs (no
 // argument can hold one).
 // Properties: read_command_line agrees with a reference built from the help text's rules on
-// what is asked and the message of a bad option, and for a conversion on the options and the
-// file names; a scale factor that gets through is a finite number above 0.
+// what is asked and the message of a bad option, and for a conversion or a batch on the
+// options and the file names; a scale factor that gets through is a finite number above 0.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -28,7 +28,9 @@ constexpr ref_option ref_options[] = {
     {"help", 'h', ""},        {"version", 0, ""},         {"scale", 's', "scale factor"},
     {"units", 0, "unit"},     {"z-up", 'u', ""},          {"stats", 0, ""},
     {"part", 0, ""},          {"title", 0, "title"},      {"author", 0, "author"},
-    {"edges", 0, "edge angle"}, {"colour", 0, "colour"}};
+    {"edges", 0, "edge angle"}, {"colour", 0, "colour"},
+    {"each", 0, ""},          {"output-dir", 'd', "output folder"},
+    {"jobs", 'j', "number of jobs"}, {"progress", 0, ""}, {"quiet", 'q', ""}};
 
 struct ref_reading {
   command_line line;
@@ -37,6 +39,7 @@ struct ref_reading {
   bool done = false;  // an error, --help or --version ended the reading
   bool colour_given = false;
   std::string part_only;  // the first option given that needs --part
+  std::string each_only;  // the first option given that needs --each
 
   void bad(std::string problem) {
     line.asks = request::bad_option;
@@ -54,6 +57,24 @@ struct ref_reading {
       line.stats = true;
     } else if (option.name == "part") {
       line.part = true;
+    } else if (option.name == "each") {
+      line.asks = request::each;
+    } else if (option.name == "progress" || option.name == "quiet") {
+      line.progress = option.name == "quiet" ? progress_mode::never : progress_mode::always;
+    } else if (option.name == "output-dir" || option.name == "jobs") {
+      if (option.name == "output-dir") {
+        if (value.empty()) return bad("Invalid output folder (an empty name).");
+        line.output_dir = value;
+      } else {
+        // Digits after at most one plus sign, 1 to 1024.
+        std::string digits = value.substr(!value.empty() && value[0] == '+' ? 1 : 0);
+        bool whole = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+        digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+        if (!whole || digits.empty() || digits.size() > 4 || std::stoi(digits) > 1024)
+          return bad("Invalid number of jobs " + value + " (1 to 1024).");
+        line.jobs = static_cast<unsigned>(std::stoi(digits));
+      }
+      if (each_only.empty()) each_only = "--" + std::string(option.name);
     } else if (option.name == "colour") {
       // An integer token, its value saturated far above 511.
       std::size_t at = !value.empty() && (value[0] == '+' || value[0] == '-');
@@ -159,11 +180,15 @@ command_line reference(const std::vector<std::string>& args) {
   line.options.scale = r.scale * r.unit;
   if (!std::isfinite(line.options.scale)) {
     r.bad("Scale factor " + r.scale_text + " is too large with --units " + r.unit_text + ".");
+  } else if (line.asks == request::each) {
+    if (line.names.empty()) r.bad("No file named for --each.");
+  } else if (!r.each_only.empty()) {
+    r.bad("Option " + r.each_only + " needs --each.");
   } else if (line.names.empty()) {
     line.asks = request::no_file;
   } else if (line.names.size() > 2) {
     r.bad("Too many file names (" + std::to_string(line.names.size()) +
-          ").");
+          "); --each converts each of them.");
   } else {
     line.stl_name = line.names[0];
     if (line.names.size() == 2) line.dat_name = line.names[1];
@@ -185,7 +210,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(line.asks == expected.asks, "what the command line asks for");
   fuzz::require(line.problem == expected.problem, "the bad option's message", expected.problem,
                 line.problem);
-  if (line.asks != request::convert) return 0;  // nothing else is read from such a line
+  if (line.asks != request::convert && line.asks != request::each)
+    return 0;  // nothing else is read from such a line
+  fuzz::require(line.progress == expected.progress, "the progress line");
+  fuzz::require(line.output_dir == expected.output_dir && line.jobs == expected.jobs,
+                "the batch's folder and jobs");
   fuzz::require(ref::same(line.options.scale, expected.options.scale), "the scale factor");
   fuzz::require(std::isfinite(line.options.scale) && line.options.scale > 0,
                 "a scale factor is finite and above 0");

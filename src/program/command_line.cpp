@@ -1,5 +1,6 @@
 #include "program/command_line.hpp"
 
+#include <charconv>
 #include <cmath>
 
 #include "facetor/string.hpp"
@@ -8,7 +9,9 @@ namespace facetor {
 
 namespace {
 
-enum class option_id { help, version, scale, units, z_up, stats, part, title, author, edges, colour };
+enum class option_id {
+  help, version, scale, units, z_up, stats, part, title, author, edges, colour,
+  each, output_dir, jobs, progress, quiet };
 
 // One option: its short and long forms, its argument, its line in the help. A new option is
 // one row here and one case in apply_option().
@@ -30,13 +33,20 @@ constexpr option_row options_table[] = {
      "the mesh's unit: mm, cm, in or ldu (the default)"},
     {option_id::z_up, 'u', "z-up", "", "", "turn a mesh that stands +Z up to LDraw's -Y up"},
     {option_id::stats, '\0', "stats", "", "", "print what was written and dropped on stderr"},
-    {option_id::part, '\0', "part", "", "", "write a finished LDraw part: header, BFC, colour 16, lines"},
+    {option_id::part, '\0', "part", "", "", "write a finished part: header, BFC, colour 16, lines"},
     {option_id::title, '\0', "title", "<text>", "title", "the part's title (--part)"},
     {option_id::author, '\0', "author", "<text>", "author", "the part's author (--part)"},
     {option_id::edges, '\0', "edges", "<angle>", "edge angle",
      "--part: edge lines on creases above angle (default 30)"},
     {option_id::colour, '\0', "colour", "<n>", "colour",
      "the colour until a solid's name picks one, 0 to 511"},
+    {option_id::each, '\0', "each", "", "", "convert every file named, NAME.stl to NAME.dat"},
+    {option_id::output_dir, 'd', "output-dir", "<dir>", "output folder",
+     "--each: write the outputs into dir"},
+    {option_id::jobs, 'j', "jobs", "<count>", "number of jobs",
+     "--each: convert count files at once (default: cores)"},
+    {option_id::progress, '\0', "progress", "", "", "show progress on stderr, also off a terminal"},
+    {option_id::quiet, 'q', "quiet", "", "", "show no progress"},
 };
 
 // A unit of --units and how many LDraw units (0.4 mm) it is.
@@ -84,6 +94,18 @@ std::string help_text() {
   return text;
 }
 
+// More jobs at a time than this is a typing error, not a machine.
+constexpr unsigned most_jobs = 1024;
+
+// A number of jobs is a whole number from 1 to most_jobs.
+bool read_jobs(std::string_view text, unsigned& jobs) {
+  if (!is_an_integer(text) || text.front() == '-') return false;
+  if (text.front() == '+') text.remove_prefix(1);
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  return error == std::errc() && end == text.data() + text.size() && jobs >= 1 &&
+         jobs <= most_jobs;
+}
+
 // A scale factor is a number token, finite and above 0: a factor of 0 would flatten the part
 // and a negative one would mirror it, turning its faces inside out.
 bool read_scale_factor(std::string_view text, double& factor) {
@@ -112,6 +134,7 @@ struct reader {
   std::string unit_text;  // as given to --units; empty when not given
   bool colour_given = false;
   std::string part_only;  // the first option given that needs --part
+  std::string each_only;  // the first option given that needs --each
 
   bool fail(std::string problem) {
     line.asks = request::bad_option;
@@ -166,6 +189,26 @@ struct reader {
         if (!read_colour(value, line.options.colour))
           return fail("Invalid colour " + std::string(value) + ".");
         colour_given = true;
+        return true;
+      case option_id::each:
+        line.asks = request::each;
+        return true;
+      case option_id::output_dir:
+      case option_id::jobs:
+        if (row.id == option_id::output_dir) {
+          if (value.empty()) return fail("Invalid output folder (an empty name).");
+          line.output_dir = value;
+        }
+        if (row.id == option_id::jobs && !read_jobs(value, line.jobs))
+          return fail("Invalid number of jobs " + std::string(value) + " (1 to " +
+                      std::to_string(most_jobs) + ").");
+        if (each_only.empty()) each_only = "--" + std::string(row.name);
+        return true;
+      case option_id::progress:
+        line.progress = progress_mode::always;
+        return true;
+      case option_id::quiet:
+        line.progress = progress_mode::never;
         return true;
     }
     return true;
@@ -240,11 +283,17 @@ struct reader {
       return;
     }
     std::vector<std::string>& names = line.names;
-    if (names.empty()) {
+    if (line.asks == request::each) {
+      if (names.empty()) fail("No file named for --each.");
+      return;
+    }
+    if (!each_only.empty()) {
+      fail("Option " + each_only + " needs --each.");
+    } else if (names.empty()) {
       line.asks = request::no_file;
     } else if (names.size() > 2) {
       fail("Too many file names (" + std::to_string(names.size()) +
-           ").");
+           "); --each converts each of them.");
     } else {
       line.stl_name = names[0];
       if (names.size() == 2) line.dat_name = names[1];
@@ -258,7 +307,7 @@ struct reader {
 std::string usage() {
   std::string text = short_usage(program_name, help_text());
   text.append(usage_prefix.size() + program_name.size(), ' ');
-  text += " <stlfile> [<ldrawfile>]\n";
+  text += " <stlfile> [<ldrawfile>] | --each <stlfile>...\n";
   return text;
 }
 

@@ -14,18 +14,25 @@ namespace facetor {
 inline constexpr std::string_view program_name = "facetor";
 
 // What a command line asks for.
-enum class request { convert, no_file, help, version, bad_option };
+enum class request { convert, each, no_file, help, version, bad_option };
+
+// Whether a progress line is shown: on a terminal after a second, always (--progress), or
+// never (-q).
+enum class progress_mode { automatic, always, never };
 
 struct command_line {
   request asks = request::convert;
   std::string problem;      // the message line of a bad_option
   convert_options options;  // its scale is --scale times the --units factor
   bool stats = false;
+  progress_mode progress = progress_mode::automatic;
   std::vector<std::string> names;    // every file name, in order
   std::string stl_name;              // the first name
   std::string dat_name = "out.dat";  // the second name, or out.dat
   bool part = false;                 // write a finished part (--part)
   part_options part_header;          // its title, author and crease angle
+  std::string output_dir;  // --each: the folder for the outputs; empty: beside each input
+  unsigned jobs = 0;       // --each: files converted at a time; 0: one per core
 };
 
 // Reads the arguments after the program's name, GNU style: options anywhere among the file

@@ -1,11 +1,15 @@
 // The facetor program: reads the command line, runs what it asks for, and answers with an exit
 // status.
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "program/batch.hpp"
 #include "program/command_line.hpp"
 #include "program/files.hpp"
+#include "program/progress.hpp"
 #include "program/run_file.hpp"
 
 namespace facetor {
@@ -20,6 +24,56 @@ int print_text(const std::string& text) {
   return exit_failed;
 }
 
+// The bytes of the named files, for the progress line's percent; 0 when any size is not known
+// beforehand, as for standard input or a pipe.
+std::uint64_t total_size(std::span<const std::string> names) {
+  std::uint64_t total = 0;
+  for (const std::string& name : names) {
+    std::error_code error;
+    if (name == "-" || !std::filesystem::is_regular_file(name, error)) return 0;
+    total += std::filesystem::file_size(name, error);
+    if (error) return 0;
+  }
+  return total;
+}
+
+// The progress line the command line asks for: none when quiet, or when standard error is no
+// terminal and --progress was not given.
+std::optional<progress_style> progress_wanted(const command_line& command) {
+  if (command.progress == progress_mode::always) return progress_style::lines;
+  if (command.progress == progress_mode::automatic && standard_error_is_terminal())
+    return progress_style::terminal;
+  return std::nullopt;
+}
+
+// One file, as the command line names it.
+exit_status convert_one(const command_line& command) {
+  const file_conversion job = {command.stl_name, command.dat_name, command.options,
+                               command.stats, command.part, command.part_header};
+  run_messages to = standard_messages(command.dat_name);
+  std::optional<progress_style> style = progress_wanted(command);
+  if (!style) return run_file(job, to);
+  // The messages wait until the progress line is gone, so that they cannot run into it.
+  progress_meter meter(*style, total_size(std::span(&command.stl_name, 1)), 0);
+  std::string messages, statistics;
+  message_sink shown_messages = to.messages, shown_statistics = to.statistics;
+  to.messages.text = &messages;
+  to.statistics.text = &statistics;
+  to.progress = &meter;
+  exit_status status = run_file(job, to);
+  meter.finish();
+  if (!messages.empty()) say(shown_messages, "%s", messages.c_str());
+  if (!statistics.empty()) say(shown_statistics, "%s", statistics.c_str());
+  return status;
+}
+
+exit_status convert_each(const command_line& command) {
+  std::optional<progress_meter> meter;
+  if (std::optional<progress_style> style = progress_wanted(command))
+    meter.emplace(*style, total_size(command.names), command.names.size());
+  return run_batch(command, meter ? &*meter : nullptr);
+}
+
 }  // namespace
 }  // namespace facetor
 
@@ -29,9 +83,9 @@ int main(int argc, char** argv) {
   command_line command = read_command_line(std::span(argv, argc).subspan(argc > 0 ? 1 : 0));
   switch (command.asks) {
     case request::convert:
-      return run_file({command.stl_name, command.dat_name, command.options, command.stats,
-                       command.part, command.part_header},
-                      standard_messages(command.dat_name));
+      return convert_one(command);
+    case request::each:
+      return convert_each(command);
     case request::no_file:
       std::fputs(no_file_usage().c_str(), stdout);
       return exit_usage;

@@ -61,6 +61,13 @@ class file_handle {
   bool owned_ = false;
 };
 
+// Finds the file `name` leads to, through links; false when there is none (or it cannot be
+// looked at).
+bool identity_of_name(const std::string& name, file_identity& identity);
+
+// Whether standard error is a terminal, where a progress line may be redrawn in place.
+bool standard_error_is_terminal();
+
 // --- Input -----------------------------------------------------------------------------------
 
 // The STL input, open for reading. read() retries interruptions; any other failure is -1.

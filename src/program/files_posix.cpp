@@ -157,6 +157,15 @@ bool file_handle::close() {
   return closed;
 }
 
+bool identity_of_name(const std::string& name, file_identity& identity) {
+  struct stat info;
+  if (stat(name.c_str(), &info) != 0) return false;
+  identity = identity_of(info);
+  return true;
+}
+
+bool standard_error_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
 std::ptrdiff_t input_file::read(std::span<char> into) {
   for (;;) {
     ssize_t n = ::read(static_cast<int>(handle.native()), into.data(), into.size());

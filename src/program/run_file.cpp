@@ -5,6 +5,7 @@
 #include <string>
 
 #include "program/files.hpp"
+#include "program/progress.hpp"
 
 namespace facetor {
 namespace {
@@ -50,7 +51,8 @@ convert_status convert_as_part(const file_conversion& job, byte_source& in,
   return convert_status::write_failed;
 }
 
-exit_status convert_opened(const file_conversion& job, const run_messages& to) {
+exit_status convert_opened(const file_conversion& job, const run_messages& to,
+                           convert_stats& stats) {
   input_file in;
   if (!open_input(job.stl_name, in)) {
     say(to.messages, "Cannot open STL file %s for reading.\n", shown_name(job.stl_name).c_str());
@@ -69,7 +71,10 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to) {
       return exit_failed;
   }
 
-  convert_stats stats;
+  // Counting costs a clock read per block read, and nothing at all without a progress line.
+  std::optional<counting_source> counted;
+  if (to.progress) counted.emplace(in, *to.progress);
+  byte_source& source = counted ? static_cast<byte_source&>(*counted) : in;
   // Only a regular file has a size to check its stated facet count against; other inputs are
   // told binary by a NUL in their first bytes alone.
   std::optional<std::uint64_t> size;
@@ -77,8 +82,8 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to) {
   part_stats part;
   bool too_large = false;
   convert_status status = job.part
-                              ? convert_as_part(job, in, size, out, stats, part, too_large)
-                              : convert_stl(in, size, out, stats, job.options);
+                              ? convert_as_part(job, source, size, out, stats, part, too_large)
+                              : convert_stl(source, size, out, stats, job.options);
   in.handle.close();
   if (status == convert_status::ok && !commit_output(out)) status = convert_status::write_failed;
 
@@ -98,14 +103,7 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to) {
       say(to.messages, "Cannot write DAT file %s.\n", shown_name(job.dat_name).c_str());
       return exit_failed;
   }
-  if (job.stats)
-    say(to.statistics,
-        "solids: %" PRIu64 ", triangles written: %" PRIu64 ", vertex groups dropped: %" PRIu64
-        " short (fewer than three vertices), %" PRIu64
-        " long (more than three, extra vertices ignored), %" PRIu64
-        " cut off (by a solid or end-solid line or the end of the input)\n",
-        stats.solids, stats.triangles, stats.short_groups, stats.long_groups,
-        stats.cut_off_groups);
+  if (job.stats) say_stats(to.statistics, stats);
   if (job.stats && job.part) say(to.statistics, "%s\n", part_summary(part).c_str());
   return exit_ok;
 }
@@ -119,9 +117,23 @@ run_messages standard_messages(std::string_view dat_name) {
   return to;
 }
 
-exit_status run_file(const file_conversion& job, const run_messages& to) {
+void say_stats(message_sink to, const convert_stats& stats) {
+  say(to,
+      "solids: %" PRIu64 ", triangles written: %" PRIu64 ", vertex groups dropped: %" PRIu64
+      " short (fewer than three vertices), %" PRIu64
+      " long (more than three, extra vertices ignored), %" PRIu64
+      " cut off (by a solid or end-solid line or the end of the input)\n",
+      stats.solids, stats.triangles, stats.short_groups, stats.long_groups,
+      stats.cut_off_groups);
+}
+
+exit_status run_file(const file_conversion& job, const run_messages& to,
+                     convert_stats* written) {
   try {
-    return convert_opened(job, to);
+    convert_stats stats;
+    exit_status status = convert_opened(job, to, stats);
+    if (written && status == exit_ok) *written = stats;
+    return status;
   } catch (const std::bad_alloc&) {
     // Unwinding has closed the files and removed the temporary output, and given back the
     // memory the conversion held, so the message can be made.

@@ -11,6 +11,8 @@
 
 namespace facetor {
 
+class progress_meter;
+
 enum exit_status : int { exit_ok = 0, exit_failed = 1, exit_usage = 2 };
 
 // One file to convert, as a command line names it.
@@ -23,10 +25,12 @@ struct file_conversion {
   part_options part_header;  // its title, author and crease angle
 };
 
-// Where one run's lines go: its messages, and the --stats line.
+// Where one run's lines go: its messages, the --stats line, and the progress line's count of
+// bytes read (when one is shown).
 struct run_messages {
   message_sink messages;
   message_sink statistics;
+  progress_meter* progress = nullptr;
 };
 
 // The streams of a single run: messages on standard output, or on standard error when the
@@ -36,7 +40,12 @@ run_messages standard_messages(std::string_view dat_name);
 
 // Converts one file. On success the output holds the whole conversion; on any failure (a file
 // that cannot be opened, read or written, the output being the input, too little memory) one
-// message names the file, and the file that had the output's name is left as it was.
-exit_status run_file(const file_conversion& job, const run_messages& to);
+// message names the file, and the file that had the output's name is left as it was. The
+// counts of a successful conversion go to `written` when given.
+exit_status run_file(const file_conversion& job, const run_messages& to,
+                     convert_stats* written = nullptr);
+
+// Writes the --stats line of `stats`.
+void say_stats(message_sink to, const convert_stats& stats);
 
 }  // namespace facetor

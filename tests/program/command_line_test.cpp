@@ -17,9 +17,10 @@ command_line read(std::vector<std::string> args) {
   return read_command_line(argv);
 }
 
-// What a reading gives, in one line: "help", "no file", "error: MESSAGE", or for a conversion
-// "scale 2.5 z-up stats: IN > OUT".
+// What a reading gives, in one line: "help", "no file", "error: MESSAGE", for a conversion
+// "scale 2.5 z-up stats: IN > OUT", for a batch "each -d DIR -j N: NAME NAME".
 std::string summary(const command_line& line) {
+  const char* progress[] = {"", " progress", " quiet"};
   switch (line.asks) {
     case request::help:
       return "help";
@@ -29,13 +30,22 @@ std::string summary(const command_line& line) {
       return "no file";
     case request::bad_option:
       return "error: " + line.problem;
+    case request::each: {
+      std::string text = "each";
+      if (!line.output_dir.empty()) text += " -d " + line.output_dir;
+      if (line.jobs != 0) text += " -j " + std::to_string(line.jobs);
+      text += std::string(progress[int(line.progress)]) + ":";
+      for (const std::string& name : line.names) text += " " + name;
+      return text;
+    }
     case request::convert:
       break;
   }
   char scale[32];
   std::snprintf(scale, sizeof scale, "%.17g", line.options.scale);
   return std::string("scale ") + scale + (line.options.z_up ? " z-up" : "") +
-         (line.stats ? " stats" : "") + ": " + line.stl_name + " > " + line.dat_name;
+         (line.stats ? " stats" : "") + progress[int(line.progress)] + ": " + line.stl_name +
+         " > " + line.dat_name;
 }
 
 struct row {
@@ -129,7 +139,8 @@ TEST(CommandLine, ErrorsHelpAndVersionEndTheReadingInOrder) {
       {{}, "no file"},
       {{"-u", "--stats"}, "no file"},
       {{"--"}, "no file"},
-      {{"a.stl", "b.dat", "c.dat"}, "error: Too many file names (3)."},
+      {{"a.stl", "b.dat", "c.dat"},
+       "error: Too many file names (3); --each converts each of them."},
       {{"a", "b", "c", "d", "--help"}, "help"},
       {{"-s", "2", "--help", "a.stl"}, "help"},
       {{"--help", "-x"}, "help"},
@@ -148,6 +159,34 @@ TEST(CommandLine, ErrorsHelpAndVersionEndTheReadingInOrder) {
       {{"-s", "1e-400", "a.stl"}, "error: Invalid scale factor 1e-400."},
       {{"-s", "nan", "a.stl"}, "error: Invalid scale factor nan."},
       {{"-s", " 2", "a.stl"}, "error: Invalid scale factor  2."},
+  };
+  for (const row& r : rows) check(r);
+}
+
+TEST(CommandLine, EachTakesAnyNumberOfNamesAndItsOwnOptions) {
+  const row rows[] = {
+      {{"--each", "a.stl", "b.stl", "c.stl"}, "each: a.stl b.stl c.stl"},
+      {{"a.stl", "--each"}, "each: a.stl"},
+      {{"a.stl", "-d", "out", "b.stl", "--ea", "-j2", "c.stl"}, "each -d out -j 2: a.stl b.stl c.stl"},
+      {{"--each", "--output-dir=out", "--jobs", "+16", "a.stl"}, "each -d out -j 16: a.stl"},
+      {{"--each", "-j", "1024", "--", "-a.stl"}, "each -j 1024: -a.stl"},
+      {{"--each", "--progress", "a.stl"}, "each progress: a.stl"},
+      {{"--each", "--progress", "-q", "a.stl"}, "each quiet: a.stl"},
+      {{"-q", "a.stl"}, "scale 1 quiet: a.stl > out.dat"},
+      {{"--pro", "a.stl", "b.dat"}, "scale 1 progress: a.stl > b.dat"},
+      {{"--each"}, "error: No file named for --each."},
+      {{"--each", "-j", "0", "a.stl"}, "error: Invalid number of jobs 0 (1 to 1024)."},
+      {{"--each", "-j", "1025", "a.stl"}, "error: Invalid number of jobs 1025 (1 to 1024)."},
+      {{"--each", "-j", "-1", "a.stl"}, "error: Invalid number of jobs -1 (1 to 1024)."},
+      {{"--each", "-j", "2.0", "a.stl"}, "error: Invalid number of jobs 2.0 (1 to 1024)."},
+      {{"--each", "-j", "99999999999", "a.stl"},
+       "error: Invalid number of jobs 99999999999 (1 to 1024)."},
+      {{"--each", "-d", "", "a.stl"}, "error: Invalid output folder (an empty name)."},
+      {{"--each", "-d"}, "error: Missing output folder after -d."},
+      {{"-d", "out", "a.stl"}, "error: Option --output-dir needs --each."},
+      {{"a.stl", "-j2", "-d", "out"}, "error: Option --jobs needs --each."},
+      {{"--e", "a.stl"}, "error: Ambiguous option --e (--edges, --each)."},
+      {{"--p", "a.stl"}, "error: Ambiguous option --p (--part, --progress)."},
   };
   for (const row& r : rows) check(r);
 }

@@ -62,7 +62,7 @@ TEST(Facetor, MoreThanTwoNamesTouchNoFile) {
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
     const std::string problem = "Too many file names (" + std::to_string(r.names) +
-                                ").\n";
+                                "); --each converts each of them.\n";
     EXPECT_EQ(run.err.substr(0, problem.size()), problem);
     EXPECT_NE(run.err.find("\nusage:  facetor "), std::string::npos);
     for (const char* name : {"a.stl", "b.stl", "c.stl"})

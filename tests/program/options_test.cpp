@@ -19,8 +19,9 @@ const std::string fixtures = FACETOR_FIXTURES;
 constexpr std::string_view usage =
     "usage:  facetor [-h] [--version] [-s <factor>] [--units <unit>] [-u] [--stats]\n"
     "                [--part] [--title <text>] [--author <text>] [--edges <angle>]\n"
-    "                [--colour <n>] [--]\n"
-    "                <stlfile> [<ldrawfile>]\n";
+    "                [--colour <n>] [--each] [-d <dir>] [-j <count>] [--progress]\n"
+    "                [-q] [--]\n"
+    "                <stlfile> [<ldrawfile>] | --each <stlfile>...\n";
 
 std::vector<std::string> files_in(const temp_dir& dir) {
   std::vector<std::string> names;
@@ -260,7 +261,7 @@ TEST(Options, CommandLineErrorsExitWithStatusTwo) {
       {{"a.stl", "--units"}, "Missing unit after --units."},
       {{"a.stl", "--units", "ft"}, "Invalid unit ft (mm, cm, in or ldu)."},
       {{"a.stl", "--units", "in", "-s", "1e307"}, "Scale factor 1e307 is too large with --units in."},
-      {{"a.stl", "b.dat", "c.dat"}, "Too many file names (3)."},
+      {{"a.stl", "b.dat", "c.dat"}, "Too many file names (3); --each converts each of them."},
       {{"-s", "abc", "a.stl"}, "Invalid scale factor abc."},
       {{"-s", "2.5mm", "a.stl"}, "Invalid scale factor 2.5mm."},
       {{"-s", " 2.5", "a.stl"}, "Invalid scale factor  2.5."},
