@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -150,7 +151,12 @@ exit_status run_batch(const command_line& command, progress_meter* progress) {
   std::size_t jobs = command.jobs > 0 ? command.jobs : std::thread::hardware_concurrency();
   jobs = std::clamp<std::size_t>(jobs, 1, names.size());
   std::vector<std::jthread> workers;
-  for (std::size_t j = 0; j < jobs; ++j) workers.emplace_back(work);
+  try {
+    for (std::size_t j = 0; j < jobs; ++j) workers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No more threads to be had: those started do the work, or this one alone.
+    if (workers.empty()) work();
+  }
 
   std::size_t failed = 0;
   convert_stats total;
