@@ -101,10 +101,7 @@ void write_triangle(std::string& out, int colour, const double (&group)[3][3],
       moved[1] = 0.0 - z;  // a vertex on the ground plane gets y "0", not "-0"
       moved[2] = y;
     }
-    for (double coordinate : moved) {
-      std::snprintf(text, sizeof text, " %g", coordinate);
-      out += text;
-    }
+    for (double coordinate : moved) out += " " + fuzz::percent_g(coordinate);
   }
   out += '\n';
 }

@@ -21,15 +21,14 @@ namespace {
 // In 17 bytes, the least room the fast path takes (the sanitizer sees any store past it), and
 // in the 16 bytes that the formatter promises are enough, which the general path serves.
 void check(float value) {
-  char expected[32];
-  int length = std::snprintf(expected, sizeof expected, "%g", static_cast<double>(value));
+  const std::string expected = fuzz::percent_g(value);
   for (std::size_t room : {17, 16}) {
     auto actual = std::make_unique<char[]>(room);
     auto [end, error] = format_float_g(actual.get(), actual.get() + room, value);
     std::string_view written = error == std::errc()
                                    ? std::string_view(actual.get(), std::size_t(end - actual.get()))
                                    : "(no room)";
-    fuzz::require(written == std::string_view(expected, std::size_t(length)),
+    fuzz::require(written == expected,
                   "format_float_g writes what printf(\"%g\") writes", expected, written);
   }
 }

@@ -28,20 +28,18 @@ std::string_view formatted(std::span<char> room, double value) {
 }
 
 void check(double value) {
-  char expected[32];
-  int length = std::snprintf(expected, sizeof expected, "%g", value);
-  std::string_view printed(expected, std::size_t(length));
+  const std::string expected = fuzz::percent_g(value);
   // 17 bytes: the least room the hand-written fast path takes, so that the sanitizer sees any
   // store past it.
   char roomy[17];
-  fuzz::require(formatted(roomy, value) == printed, "format_g writes what printf(\"%g\") writes",
+  fuzz::require(formatted(roomy, value) == expected, "format_g writes what printf(\"%g\") writes",
                 expected, formatted(roomy, value));
   // Exactly the room the text needs, which the general formatter serves; a byte less is refused.
   // The byte after the room must stay as it was.
   char tight[17];
   std::memset(tight, '#', sizeof tight);
-  std::span<char> room(tight, printed.size());
-  fuzz::require(formatted(room, value) == printed && tight[printed.size()] == '#',
+  std::span<char> room(tight, expected.size());
+  fuzz::require(formatted(room, value) == expected && tight[expected.size()] == '#',
                 "format_g in the room the text needs writes the text and no more", expected,
                 std::string_view(tight, sizeof tight));
   fuzz::require(formatted(room.first(room.size() - 1), value) == "(no room)",

@@ -100,14 +100,23 @@ void check_wildcard(std::string_view pattern, std::string_view text) {
 
 // A few variables for the references to find, including the traps: an empty value, a value
 // holding a reference, a value holding a '=', and a name with a '$' in it.
+// Windows' C runtime has no setenv; its _putenv_s removes a variable given an empty value.
+void set_variable(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value);
+#else
+  setenv(name, value, 1);
+#endif
+}
+
 bool set_environment() {
-  setenv("FZ", "/fz/home", 1);
-  setenv("B", "bee", 1);
-  setenv("E", "", 1);
-  setenv("D", "$FZ", 1);
-  setenv("A$B", "joined", 1);
-  setenv("X.Y", "dotted", 1);
-  setenv("Q", "x=y", 1);
+  set_variable("FZ", "/fz/home");
+  set_variable("B", "bee");
+  set_variable("E", "");
+  set_variable("D", "$FZ");
+  set_variable("A$B", "joined");
+  set_variable("X.Y", "dotted");
+  set_variable("Q", "x=y");
   return true;
 }
 

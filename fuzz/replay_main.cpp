@@ -21,10 +21,10 @@ void replay(const std::filesystem::path& file) {
   auto bytes = std::make_unique<char[]>(size);
   std::ifstream in(file, std::ios::binary);
   if (!in.read(bytes.get(), static_cast<std::streamsize>(size))) {
-    std::fprintf(stderr, "cannot read %s\n", file.c_str());
+    std::fprintf(stderr, "cannot read %s\n", file.string().c_str());
     std::exit(1);
   }
-  std::fprintf(stderr, "%s\n", file.c_str());
+  std::fprintf(stderr, "%s\n", file.string().c_str());
   LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.get()), size);
 }
 

@@ -8,6 +8,7 @@
 
 #include "program/batch.hpp"
 #include "program/command_line.hpp"
+#include "program/console.hpp"
 #include "program/files.hpp"
 #include "program/progress.hpp"
 #include "program/run_file.hpp"
@@ -80,7 +81,8 @@ exit_status convert_each(const command_line& command) {
 int main(int argc, char** argv) {
   using namespace facetor;
   remove_unfinished_outputs_when_stopped();
-  command_line command = read_command_line(std::span(argv, argc).subspan(argc > 0 ? 1 : 0));
+  use_binary_standard_streams();
+  command_line command = read_command_line(program_arguments(argc, argv).after_name());
   switch (command.asks) {
     case request::convert:
       return convert_one(command);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/printf_g.hpp"
 #include "core/streams.hpp"
 #include "facetor/convert.hpp"
 
@@ -39,18 +40,12 @@ std::string binary_stl(std::string_view header_text, char pad, std::uint32_t sta
   return bytes;
 }
 
-std::string percent_g(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
 // The triangle lines that the facets must give, written by printf itself.
 std::string expected_lines(const std::vector<facet>& facets) {
   std::string lines;
   for (const facet& f : facets) {
     lines += "3 11";
-    for (float c : f) lines.append(" ").append(percent_g(c));
+    for (float c : f) lines.append(" ").append(printf_g(c));
     lines += "\n";
   }
   return lines;
@@ -191,7 +186,7 @@ TEST(BinaryStl, SameFacetsGiveTheSameTrianglesAsAscii) {
     ascii += "facet normal 0 0 1\nouter loop\n";
     for (int v = 0; v < 3; ++v) {
       ascii += "vertex";
-      for (int axis = 0; axis < 3; ++axis) ascii.append(" ").append(percent_g(f[3 * v + axis]));
+      for (int axis = 0; axis < 3; ++axis) ascii.append(" ").append(printf_g(f[3 * v + axis]));
       ascii += "\n";
     }
     ascii += "endloop\nendfacet\n";

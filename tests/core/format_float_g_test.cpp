@@ -3,6 +3,7 @@
 // the environment variable of the same name overrides it). bench/float_g_check compares all
 // 2^32 of them.
 #include "core/format_g.hpp"
+#include "core/printf_g.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,6 @@ std::uint64_t sample_count() {
   if (const char* text = std::getenv("FACETOR_FORMAT_G_SAMPLES"))
     return std::strtoull(text, nullptr, 10);
   return FACETOR_FORMAT_G_SAMPLES;
-}
-
-std::string printf_g(float value) {
-  char text[32];
-  int length = std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-  return {text, static_cast<std::size_t>(length)};
 }
 
 // Compares format_float_g with printf and with format_g for every value given; keeps the

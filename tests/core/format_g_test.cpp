@@ -2,6 +2,7 @@
 // millions of doubles in an optimised build (FACETOR_FORMAT_G_SAMPLES sets the count; the
 // environment variable of the same name overrides it).
 #include "core/format_g.hpp"
+#include "core/printf_g.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,6 @@ std::uint64_t sample_count() {
   if (const char* text = std::getenv("FACETOR_FORMAT_G_SAMPLES"))
     return std::strtoull(text, nullptr, 10);
   return FACETOR_FORMAT_G_SAMPLES;
-}
-
-std::string printf_g(double value) {
-  char text[32];
-  int length = std::snprintf(text, sizeof text, "%g", value);
-  return {text, static_cast<std::size_t>(length)};
 }
 
 // Compares format_g with printf for every value given; keeps the first mismatches to show.

@@ -1,12 +1,11 @@
 // The program as users run it: arguments, files, messages and exit statuses.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
-
+#include <cstdint>
 #include <filesystem>
+#include <utility>
 
+#include "facetor/convert.hpp"
 #include "program/process.hpp"
 
 namespace {
@@ -15,7 +14,7 @@ const std::string fixtures = FACETOR_FIXTURES;
 const std::string triangle_stl = "vertex 1 2 3\nvertex 4 5 6\nvertex 7 8 9\nendloop\n";
 const std::string triangle_dat = "3 11 1 2 3 4 5 6 7 8 9\n";
 
-bool exists(const std::string& path) { return std::filesystem::exists(path); }
+bool exists(const std::string& path) { return std::filesystem::exists(native_path(path)); }
 
 TEST(Facetor, ConvertsFilesFromRealExporters) {
   for (const char* name : {"cube_openscad", "cube_admesh", "cube_assimp", "cube_meshio",
@@ -99,11 +98,6 @@ TEST(Facetor, FailuresReportOnStandardOutputAndLeaveNoOutput) {
        {"in.stl", "folder.stl"},
        "Cannot open DAT file folder.stl for writing.\n",
        ""},
-      {"read error after opening",
-       {"/proc/self/mem", "c.dat"},
-       "Cannot read STL file /proc/self/mem.\n",
-       "c.dat"},
-      {"write error", {"in.stl", "/dev/full"}, "Cannot write DAT file /dev/full.\n", ""},
   };
   for (const row& r : rows) {
     process_result run = run_facetor(r.args, dir.path);
@@ -113,7 +107,26 @@ TEST(Facetor, FailuresReportOnStandardOutputAndLeaveNoOutput) {
       EXPECT_FALSE(exists(dir / r.absent)) << r.why;
     }
   }
+}
+
+TEST(Facetor, ReadAndWriteErrorsAfterOpeningAreReported) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file that fails to read once open (as /proc/self/mem) nor a "
+                  "device that takes no data (as /dev/full); a failing write to standard output "
+                  "is shown with an unread pipe in Options.StandardInputToStandardOutputInAPipe";
+#else
+  temp_dir dir;
+  write_file(dir / "in.stl", triangle_stl);
+  process_result run = run_facetor({"/proc/self/mem", "c.dat"}, dir.path);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, "Cannot read STL file /proc/self/mem.\n");
+  EXPECT_FALSE(exists(dir / "c.dat"));
+
+  run = run_facetor({"in.stl", "/dev/full"}, dir.path);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, "Cannot write DAT file /dev/full.\n");
   EXPECT_TRUE(exists("/dev/full"));  // a device output is never removed
+#endif
 }
 
 TEST(Facetor, BrokenBinaryFilesAreNotConverted) {
@@ -164,9 +177,16 @@ TEST(Facetor, PipesAndFilesAreReadAlike) {
 TEST(Facetor, RefusesToConvertAFileIntoItself) {
   temp_dir dir;
   write_file(dir / "in.stl", triangle_stl);
-  std::filesystem::create_symlink("in.stl", dir / "link.stl");
-  std::filesystem::create_hard_link(dir / "in.stl", dir / "hard.stl");
-  for (const char* output : {"in.stl", "./in.stl", "link.stl", "hard.stl"}) {
+  std::vector<std::string> outputs = {"in.stl", "./in.stl", "hard.stl"};
+  std::filesystem::create_hard_link(native_path(dir / "in.stl"), native_path(dir / "hard.stl"));
+  // Creating a symbolic link takes a privilege on Windows that tests rarely have.
+  std::error_code no_link;
+  std::filesystem::create_symlink("in.stl", native_path(dir / "link.stl"), no_link);
+  if (no_link)
+    std::cout << "[  NOTE    ] no symbolic link to test: " << no_link.message() << "\n";
+  else
+    outputs.push_back("link.stl");
+  for (const std::string& output : outputs) {
     process_result run = run_facetor({"in.stl", output}, dir.path);
     EXPECT_EQ(run.exit_status, 1) << output;
     EXPECT_EQ(run.out, "Cannot convert STL file in.stl into itself.\n") << output;
@@ -190,6 +210,69 @@ TEST(Facetor, AcceptsLongFileNames) {
 
   run = run_facetor({folder + "/missing.stl"});
   EXPECT_EQ(run.out, "Cannot open STL file " + folder + "/missing.stl for reading.\n");
+}
+
+TEST(Facetor, NamesInAnyLanguageInAndOut) {
+  temp_dir dir;
+  const std::string input = "кубик 立方体.stl", output = "выход 出力.dat";
+  write_file(dir / input, triangle_stl);
+  process_result run = run_facetor({input, output}, dir.path);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(read_file(dir / output), triangle_dat);
+
+  // Folders too, and the messages show a name as it was given.
+  std::filesystem::create_directory(native_path(dir / "папка 文件夹"));
+  run = run_facetor({dir / input, dir / "папка 文件夹/出力.dat"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(read_file(dir / "папка 文件夹/出力.dat"), triangle_dat);
+  run = run_facetor({"нет 无.stl", output}, dir.path);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, "Cannot open STL file нет 无.stl for reading.\n");
+  run = run_facetor({input, "нет/无.dat"}, dir.path);
+  EXPECT_EQ(run.out, "Cannot open DAT file нет/无.dat for writing.\n");
+}
+
+// The program reads and writes bytes: a 0x1A byte ends no input, a CR LF stays what the
+// converter makes of it and a LF is written as LF alone, whatever the platform's text mode.
+TEST(Facetor, BytesPassUnchanged) {
+  temp_dir dir;
+  // Floats whose bytes hold 0x1A, CR and LF: 9.625 is 0x411A0000, stored 00 00 1A 41.
+  std::string binary = "binary \x1a header";
+  binary.resize(80, ' ');
+  binary += std::string("\x01\0\0\0", 4);  // one facet
+  binary += std::string(12, '\0');            // its normal
+  for (std::uint32_t bits : {0x411A0000u, 0x41200A0Du, 0x1A1A1A1Au, 0x0D0A0D0Au, 0x3F800000u,
+                             0xC11A0D0Au, 0x0A0D1A00u, 0x40000000u, 0x411A0000u})
+    for (int shift = 0; shift < 32; shift += 8) binary.push_back(char(bits >> shift & 0xFF));
+  binary += std::string(2, '\0');  // the attribute word
+  const std::string binary_dat = facetor::convert_text(binary);
+  ASSERT_EQ(binary_dat.substr(0, 10), "3 11 9.625");
+  // CR LF line ends, and a 0x1A byte on a line between two triangles.
+  const std::string crlf_stl =
+      "solid a\r\nvertex 1 2 3\r\nvertex 4 5 6\r\nvertex 7 8 9\r\nendloop\x1a\r\n"
+      "vertex 9 8 7\r\nvertex 6 5 4\r\nvertex 3 2 1\r\nendsolid\r\n";
+  const std::string crlf_dat = "\n0 solid a\n\n3 11 1 2 3 4 5 6 7 8 9\n3 11 9 8 7 6 5 4 3 2 1\n";
+  ASSERT_EQ(facetor::convert_text(crlf_stl), crlf_dat);
+  write_file(dir / "binary.stl", binary);
+  write_file(dir / "crlf.stl", crlf_stl);
+
+  for (const auto& [stl, dat] : {std::pair{"binary.stl", binary_dat}, {"crlf.stl", crlf_dat}}) {
+    SCOPED_TRACE(stl);
+    // File to file, file to standard output, and standard input redirected from the file.
+    EXPECT_EQ(run_facetor({stl, "out.dat"}, dir.path).exit_status, 0);
+    EXPECT_EQ(read_file(dir / "out.dat"), dat);
+    EXPECT_EQ(run_facetor({stl, "-"}, dir.path).out, dat);
+    run_setup redirected;
+    redirected.cwd = dir.path;
+    redirected.input_file = stl;
+    EXPECT_EQ(run_facetor({"-", "-"}, redirected).out, dat);
+  }
+  // Through a pipe, which is read as ASCII.
+  EXPECT_EQ(run_facetor({"-", "-"}, dir.path, crlf_stl).out, crlf_dat);
+  // Messages end in LF alone too.
+  EXPECT_EQ(run_facetor({"missing.stl"}, dir.path).out,
+            "Cannot open STL file missing.stl for reading.\n");
 }
 
 }  // namespace

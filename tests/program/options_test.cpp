@@ -1,6 +1,8 @@
 // The command-line options, through the built program.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,11 +32,13 @@ std::vector<std::string> files_in(const temp_dir& dir) {
   return names;
 }
 
+#ifndef _WIN32
 // Runs a shell command line in `dir`; its exit status, or -1.
 int shell(const temp_dir& dir, const std::string& command) {
   int status = std::system(("cd '" + dir.path + "' && " + command).c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 std::string args_text(const std::vector<std::string>& args) {
   std::string text;
@@ -80,9 +84,17 @@ TEST(Options, VersionIsTheProjectVersion) {
 TEST(Options, HelpAndVersionThatCannotBeWrittenFail) {
   temp_dir dir;
   for (const char* option : {"--help", "--version", "-h"}) {
+    // Into a pipe nobody reads, and (where there is one) a full device.
+    run_setup unread;
+    unread.output_unread = true;
+    process_result run = run_facetor({option}, unread);
+    EXPECT_EQ(run.exit_status, 1) << option;
+    EXPECT_EQ(run.err, "Cannot write to standard output.\n") << option;
+#ifndef _WIN32
     const std::string command = std::string(FACETOR_EXE) + " " + option + " > /dev/full 2> said.txt";
     EXPECT_EQ(shell(dir, command), 1) << option;
     EXPECT_EQ(read_file(dir / "said.txt"), "Cannot write to standard output.\n") << option;
+#endif
   }
 }
 
@@ -155,12 +167,11 @@ TEST(Options, ScaleAndZUpApplyToAsciiAndBinaryInput) {
     EXPECT_EQ(run.out, scaled_and_turned(read_file(fixtures + "/" + name + ".dat"))) << name;
   }
   // Standard input redirected from a binary file is a regular file, so it reads as binary.
-  temp_dir dir;
-  std::string command = std::string(FACETOR_EXE) + " -s 2.5 -u - - < '" + fixtures +
-                        "/cube_openscad_binary.stl' > binary.dat";
-  EXPECT_EQ(shell(dir, command), 0);
-  EXPECT_EQ(read_file(dir / "binary.dat"),
-            scaled_and_turned(read_file(fixtures + "/cube_openscad_binary.dat")));
+  run_setup redirected;
+  redirected.input_file = fixtures + "/cube_openscad_binary.stl";
+  process_result run = run_facetor({"-s", "2.5", "-u", "-", "-"}, redirected);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, scaled_and_turned(read_file(fixtures + "/cube_openscad_binary.dat")));
 }
 
 TEST(Options, ScaleOneIsByteIdenticalToNoOption) {
@@ -200,14 +211,30 @@ TEST(Options, StandardInputToStandardOutputInAPipe) {
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err, "Cannot open STL file missing.stl for reading.\n");
 
+  // Writing standard output fails: into a pipe nobody reads, and (where there is one) a full
+  // device.
+  run_setup unread;
+  unread.cwd = dir.path;
+  unread.input_file = "odd.stl";
+  unread.output_unread = true;
+  process_result failed = run_facetor({"-", "-"}, unread);
+  EXPECT_EQ(failed.exit_status, 1);
+  EXPECT_EQ(failed.err, "Cannot write DAT file -.\n");
+#ifndef _WIN32
   std::string full = std::string(FACETOR_EXE) + " - - < odd.stl > /dev/full 2> said.txt";
   EXPECT_EQ(shell(dir, full), 1);
   EXPECT_EQ(read_file(dir / "said.txt"), "Cannot write DAT file -.\n");
+#endif
 
   // Standard input that is a folder cannot be read as STL.
   std::filesystem::create_directory(dir / "folder");
-  EXPECT_EQ(shell(dir, std::string(FACETOR_EXE) + " - - < folder > said.txt 2>&1"), 1);
-  EXPECT_EQ(read_file(dir / "said.txt"), "Cannot open STL file - for reading.\n");
+  run_setup folder;
+  folder.cwd = dir.path;
+  folder.input_file = "folder";
+  process_result from_folder = run_facetor({"-", "-"}, folder);
+  EXPECT_EQ(from_folder.exit_status, 1);
+  EXPECT_EQ(from_folder.out, "");
+  EXPECT_EQ(from_folder.err, "Cannot open STL file - for reading.\n");
 }
 
 TEST(Options, StatsCountEveryKindOfDroppedGroup) {

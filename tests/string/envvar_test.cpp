@@ -13,6 +13,16 @@ namespace {
 
 using namespace std::string_literals;
 
+#ifdef _WIN32
+// Windows' C runtime has no setenv; _putenv_s sets a variable, and removes it when the value
+// is empty: no variable there has an empty value.
+int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+int unsetenv(const char* name) { return _putenv_s(name, ""); }
+constexpr bool empty_values_exist = false;
+#else
+constexpr bool empty_values_exist = true;
+#endif
+
 // Names unlikely to exist anywhere else, set for each test and unset after it.
 const std::string long_name = "FACETOR_TEST_" + std::string(200, 'L');
 const std::pair<std::string, std::string> variables[] = {
@@ -55,7 +65,7 @@ TEST_F(EnvvarSubst, ReplacesDefinedReferencesAndCopiesTheRest) {
       {"$ x", "$ x"},
       {"$$", "$$"},
       {"", ""},
-      {"$FACETOR_TEST_E/x", "/x"},
+      {"$FACETOR_TEST_E/x", empty_values_exist ? "/x" : "$FACETOR_TEST_E/x"},
       // The first name is "FACETOR_TEST_HOME$FACETOR_TEST_B", which is not defined.
       {"$FACETOR_TEST_HOME$FACETOR_TEST_B", "$FACETOR_TEST_HOMEbee"},
       {"$FACETOR_TEST_D", "$FACETOR_TEST_HOME"},  // a value is not substituted again

@@ -1,0 +1,12 @@
+// The program's console on POSIX systems: arguments and streams are bytes already.
+#include "program/console.hpp"
+
+namespace facetor {
+
+program_arguments::program_arguments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) pointers_.push_back(argv[i]);
+}
+
+void use_binary_standard_streams() {}
+
+}  // namespace facetor
