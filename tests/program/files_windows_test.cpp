@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,6 +49,79 @@ TEST(FilesWindows, OneFileUnderAnotherSpellingIsTheInput) {
     EXPECT_EQ(run.out, "Cannot convert STL file " + input + " into itself.\n") << output;
     EXPECT_EQ(read_file(dir / input), triangle_stl) << output;
   }
+}
+
+// The test's own answer to a console stop request: it goes on, while the program it started
+// gets the same request.
+BOOL WINAPI carry_on(DWORD) { return TRUE; }
+
+// The temporary outputs in `folder`.
+std::vector<std::string> temporary_files(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(native_path(folder))) {
+    std::string name = utf8_path(entry.path().filename());
+    if (name.starts_with(".facetor-")) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(FilesWindows, StopRequestsFromTheConsoleRemoveTheTemporaryOutput) {
+  // A console stop request reaches every program on the console, ctest's too: the test runs only
+  // in a console of its own, which tests/CMakeLists.txt makes under Wine with a terminal.
+  if (std::getenv("FACETOR_OWN_CONSOLE") == nullptr)
+    GTEST_SKIP() << "needs a console of its own (FACETOR_OWN_CONSOLE set): ctest runs it so as "
+                    "console_stop_requests";
+  ASSERT_TRUE(SetConsoleCtrlHandler(carry_on, TRUE));
+  const std::string earlier = "3 4 an earlier conversion that must survive\n";
+  std::string half;
+  for (int i = 0; i < 20000; ++i) half += triangle_stl;
+  for (DWORD request : {DWORD{CTRL_C_EVENT}, DWORD{CTRL_BREAK_EVENT}}) {
+    SCOPED_TRACE(request == CTRL_C_EVENT ? "Ctrl-C" : "Ctrl-Break");
+    temp_dir dir;
+    write_file(dir / "out.dat", earlier);
+    // The program reads a pipe that the test keeps open, so it is at mid-run when stopped.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE input_read = nullptr, input_write = nullptr;
+    ASSERT_TRUE(CreatePipe(&input_read, &input_write, &inherit, 0));
+    SetHandleInformation(input_write, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input_read;
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    std::wstring command = L"facetor - out.dat";
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(CreateProcessW(native_path(FACETOR_EXE).c_str(), command.data(), nullptr,
+                               nullptr, TRUE, 0, nullptr, native_path(dir.path).c_str(), &startup,
+                               &child));
+    CloseHandle(input_read);
+    CloseHandle(child.hThread);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(input_write, half.data(), static_cast<DWORD>(half.size()), &written,
+                          nullptr));
+    // The temporary file is there once the program has taken the input in.
+    for (int wait = 0; wait < 200 && temporary_files(dir.path).empty(); ++wait) Sleep(50);
+    EXPECT_EQ(temporary_files(dir.path).size(), 1u);
+    if (!GenerateConsoleCtrlEvent(request, 0)) {
+      // Wine's consoles send Ctrl-C alone.
+      EXPECT_EQ(request, DWORD{CTRL_BREAK_EVENT}) << "error " << GetLastError();
+      std::cout << "[  NOTE    ] this console cannot send Ctrl-Break: error " << GetLastError()
+                << "\n";
+      TerminateProcess(child.hProcess, 1);
+      CloseHandle(input_write);
+      CloseHandle(child.hProcess);
+      continue;
+    }
+    const DWORD ended = WaitForSingleObject(child.hProcess, 30000);
+    EXPECT_EQ(ended, WAIT_OBJECT_0);
+    if (ended != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 1);
+    CloseHandle(input_write);
+    CloseHandle(child.hProcess);
+    EXPECT_EQ(temporary_files(dir.path), std::vector<std::string>{});
+    EXPECT_EQ(read_file(dir / "out.dat"), earlier);
+  }
+  SetConsoleCtrlHandler(carry_on, FALSE);
 }
 
 }  // namespace
