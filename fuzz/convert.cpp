@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "facetor/convert.hpp"
+#include "core/printf_g.hpp"
 #include "fuzz_support.hpp"
 #include "reference_numbers.hpp"
 
@@ -101,7 +102,7 @@ void write_triangle(std::string& out, int colour, const double (&group)[3][3],
       moved[1] = 0.0 - z;  // a vertex on the ground plane gets y "0", not "-0"
       moved[2] = y;
     }
-    for (double coordinate : moved) out += " " + fuzz::percent_g(coordinate);
+    for (double coordinate : moved) out += " " + printf_g(coordinate);
   }
   out += '\n';
 }

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/format_g.hpp"
+#include "core/printf_g.hpp"
 #include "fuzz_support.hpp"
 
 using namespace facetor;
@@ -21,7 +22,7 @@ namespace {
 // In 17 bytes, the least room the fast path takes (the sanitizer sees any store past it), and
 // in the 16 bytes that the formatter promises are enough, which the general path serves.
 void check(float value) {
-  const std::string expected = fuzz::percent_g(value);
+  const std::string expected = printf_g(value);
   for (std::size_t room : {17, 16}) {
     auto actual = std::make_unique<char[]>(room);
     auto [end, error] = format_float_g(actual.get(), actual.get() + room, value);

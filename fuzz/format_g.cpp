@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "core/format_g.hpp"
+#include "core/printf_g.hpp"
 #include "fuzz_support.hpp"
 
 using namespace facetor;
@@ -28,7 +29,7 @@ std::string_view formatted(std::span<char> room, double value) {
 }
 
 void check(double value) {
-  const std::string expected = fuzz::percent_g(value);
+  const std::string expected = printf_g(value);
   // 17 bytes: the least room the hand-written fast path takes, so that the sanitizer sees any
   // store past it.
   char roomy[17];

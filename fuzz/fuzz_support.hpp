@@ -2,7 +2,6 @@
 // out of the fuzz bytes.
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,16 +28,6 @@ inline std::string escaped(std::string_view text) {
     }
   }
   return out;
-}
-
-// What printf("%g") writes for `value`, with the sign of a negative NaN that the GNU C library
-// writes and the converter writes on every platform (other C libraries drop it).
-inline std::string percent_g(double value) {
-  char text[32];
-  const int length = std::snprintf(text, sizeof text, "%g", value);
-  std::string written(text, static_cast<std::size_t>(length));
-  if (std::isnan(value) && std::signbit(value) && written[0] != '-') written.insert(0, "-");
-  return written;
 }
 
 // Stops the run when a property does not hold. abort() is what libFuzzer treats as a finding
