@@ -10,11 +10,10 @@ namespace facetor {
 // What printf("%g") writes for `value`, with the sign of a negative NaN that the GNU C library
 // writes and the formatters write on every platform (other C libraries drop it).
 inline std::string printf_g(double value) {
-  char text[32];
-  const int length = std::snprintf(text, sizeof text, "%g", value);
-  std::string written(text, static_cast<std::size_t>(length));
-  if (std::isnan(value) && std::signbit(value) && written[0] != '-') written.insert(0, "-");
-  return written;
+  char text[33] = "-";  // the sign, in case the C library leaves it out
+  const auto length = static_cast<std::size_t>(std::snprintf(text + 1, 32, "%g", value));
+  const bool sign_left_out = std::isnan(value) && std::signbit(value) && text[1] != '-';
+  return sign_left_out ? std::string(text, length + 1) : std::string(text + 1, length);
 }
 
 }  // namespace facetor
