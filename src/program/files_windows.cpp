@@ -246,7 +246,7 @@ open_output_status open_output(const std::string& name, const input_file& in, ou
       out.handle = owned(device);
       return open_output_status::ok;
     }
-    if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) 
+    if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
       return open_output_status::cannot_create;
     // Replacing by rename would get past the read-only attribute, which writing in place
     // respects.
