@@ -38,8 +38,8 @@ std::string file_key(const std::string& name) {
     return key;
   }
   std::error_code error;
-  fs::path path = fs::weakly_canonical(fs::absolute(name, error), error);
-  return "path " + (error ? name : path.string());
+  fs::path path = fs::weakly_canonical(fs::absolute(path_of(name), error), error);
+  return "path " + (error ? name : name_of(path));
 }
 
 // The refusals that come before any file is converted; an empty text when there are none.
@@ -49,7 +49,7 @@ std::string plan_problem(const command_line& command, const std::vector<std::str
     return "Cannot convert standard input with --each.";
   if (!command.output_dir.empty()) {
     std::error_code error;
-    if (!fs::is_directory(command.output_dir, error))
+    if (!fs::is_directory(path_of(command.output_dir), error))
       return "Cannot find output folder " + shown_name(command.output_dir) + ".";
   }
   std::map<std::string, std::size_t> inputs, written;
@@ -110,7 +110,11 @@ std::string each_output_name(std::string_view stl_name, std::string_view output_
                                             : stl_name);
   name += ".dat";
   if (output_dir.empty()) return name;
-  return (fs::path(output_dir) / fs::path(name).filename()).string();
+  // Joined with '/', which every platform takes, so that messages show the same name
+  // everywhere; a folder given with its final separator (or Windows' "C:") needs none.
+  const std::string file = name_of(path_of(name).filename());
+  if (!path_of(output_dir).has_filename()) return std::string(output_dir) + file;
+  return std::string(output_dir) + "/" + file;
 }
 
 exit_status run_batch(const command_line& command, progress_meter* progress) {

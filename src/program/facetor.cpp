@@ -31,8 +31,8 @@ std::uint64_t total_size(std::span<const std::string> names) {
   std::uint64_t total = 0;
   for (const std::string& name : names) {
     std::error_code error;
-    if (name == "-" || !std::filesystem::is_regular_file(name, error)) return 0;
-    total += std::filesystem::file_size(name, error);
+    if (name == "-" || !std::filesystem::is_regular_file(path_of(name), error)) return 0;
+    total += std::filesystem::file_size(path_of(name), error);
     if (error) return 0;
   }
   return total;

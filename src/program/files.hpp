@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "facetor/convert.hpp"
@@ -21,6 +23,18 @@ namespace facetor {
 // request the process was started to ignore stays ignored. A file size limit makes a write
 // fail instead of ending the process. Call once, first thing in main, before any thread starts.
 void remove_unfinished_outputs_when_stopped();
+
+// --- Names -----------------------------------------------------------------------------------
+
+// The path of the file name `name`, and the name of a path. Names are UTF-8 inside the program
+// on every platform; std::filesystem would read a std::string in Windows' code page instead.
+inline std::filesystem::path path_of(std::string_view name) {
+  return std::u8string(name.begin(), name.end());
+}
+inline std::string name_of(const std::filesystem::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
 
 // --- Identity and handles --------------------------------------------------------------------
 

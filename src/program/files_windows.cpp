@@ -89,6 +89,13 @@ bool identify(HANDLE handle, file_identity& identity, BY_HANDLE_FILE_INFORMATION
   return true;
 }
 
+// `path` opened without access, only to learn what it leads to (links followed): a file, a
+// folder or a device.
+HANDLE open_to_look_at(const std::wstring& path) {
+  return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 // The folder part of `path` with its final separator ('\' or '/'), the drive of "C:name", or
 // "" for a name in the current folder.
 std::wstring folder_of(const std::wstring& path) {
@@ -145,6 +152,21 @@ bool file_handle::close() {
   native_ = -1;
   owned_ = false;
   return closed;
+}
+
+bool identity_of_name(const std::string& name, file_identity& identity) {
+  // A device or a pipe has no identity to compare.
+  HANDLE file = open_to_look_at(windows_path(name));
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileType(file) == FILE_TYPE_DISK && identify(file, identity, info);
+  CloseHandle(file);
+  return known;
+}
+
+bool standard_error_is_terminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
 std::ptrdiff_t input_file::read(std::span<char> into) {
@@ -218,10 +240,7 @@ open_output_status open_output(const std::string& name, const input_file& in, ou
   }
 
   std::wstring path = windows_path(name);
-  // Opened without access, only to learn what the name leads to (links followed).
-  HANDLE existing = CreateFileW(path.c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE existing = open_to_look_at(path);
   const bool found = existing != INVALID_HANDLE_VALUE;
   if (found) {
     const DWORD type = GetFileType(existing);

@@ -16,7 +16,14 @@ struct message_sink {
 
 // Writes one line, formatted as printf formats it, to `to`; a stream is flushed at once, so
 // that messages keep their order with other output.
-[[gnu::format(printf, 2, 3)]] void say(message_sink to, const char* format, ...);
+// (MinGW's printf follows the GNU dialect in C++, where libstdc++ asks for it, not the
+// Microsoft one that the compiler otherwise checks formats against.)
+#ifdef __MINGW32__
+[[gnu::format(gnu_printf, 2, 3)]]
+#else
+[[gnu::format(printf, 2, 3)]]
+#endif
+void say(message_sink to, const char* format, ...);
 
 // A file name as messages show it: a name holding control bytes (below 0x20, or 0x7F) shows
 // them as C escapes (\n, \t, \r, \x1b), and its backslashes doubled, so that it cannot forge a

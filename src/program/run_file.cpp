@@ -40,7 +40,9 @@ convert_status convert_as_part(const file_conversion& job, byte_source& in,
                                std::optional<std::uint64_t> size, byte_sink& out,
                                convert_stats& stats, part_stats& part, bool& too_large) {
   part_options options = job.part_header;
-  options.name = part_file_name(job.stl_name, job.dat_name);
+  // The names without their folders as this platform writes them (Windows with '\' too).
+  auto base = [](const std::string& name) { return name_of(path_of(name).filename()); };
+  options.name = part_file_name(base(job.stl_name), base(job.dat_name));
   switch (convert_part(in, size, out, stats, job.options, options, part)) {
     case part_status::ok: return convert_status::ok;
     case part_status::read_failed: return convert_status::read_failed;

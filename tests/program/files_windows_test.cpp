@@ -1,5 +1,5 @@
-// What only Windows has: one file under several spellings of its name, and stop requests from
-// the console.
+// What only Windows has: one file under several spellings of its name, '\' between folders,
+// and stop requests from the console.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -49,6 +49,20 @@ TEST(FilesWindows, OneFileUnderAnotherSpellingIsTheInput) {
     EXPECT_EQ(run.out, "Cannot convert STL file " + input + " into itself.\n") << output;
     EXPECT_EQ(read_file(dir / input), triangle_stl) << output;
   }
+}
+
+TEST(FilesWindows, BackslashesSeparateFolders) {
+  temp_dir dir;
+  write_file(dir / "in.stl", triangle_stl);
+  std::filesystem::create_directory(native_path(dir / "sub"));
+  // A part's name is its file's name without the folder.
+  process_result run = run_facetor({"--part", "in.stl", "sub\\part.dat"}, dir.path);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(read_file(dir / "sub/part.dat").substr(0, 24), "0 part\n0 Name: part.dat\n");
+  // A batch's output folder given with its final backslash.
+  run = run_facetor({"--each", "-d", "sub\\", "in.stl"}, dir.path);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_NE(read_file(dir / "sub/in.dat"), "<missing>");
 }
 
 // The test's own answer to a console stop request: it goes on, while the program it started
