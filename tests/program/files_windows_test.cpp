@@ -1,5 +1,5 @@
 // What only Windows has: one file under several spellings of its name, '\' between folders,
-// and stop requests from the console.
+// the read-only attribute, and stop requests from the console.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -65,10 +65,6 @@ TEST(FilesWindows, BackslashesSeparateFolders) {
   EXPECT_NE(read_file(dir / "sub/in.dat"), "<missing>");
 }
 
-// The test's own answer to a console stop request: it goes on, while the program it started
-// gets the same request.
-BOOL WINAPI carry_on(DWORD) { return TRUE; }
-
 // The temporary outputs in `folder`.
 std::vector<std::string> temporary_files(const std::string& folder) {
   std::vector<std::string> names;
@@ -78,6 +74,26 @@ std::vector<std::string> temporary_files(const std::string& folder) {
   }
   return names;
 }
+
+TEST(FilesWindows, AReadOnlyFileIsNotReplaced) {
+  // Writing in place would be refused; replacing by rename must not get past the attribute.
+  temp_dir dir;
+  write_file(dir / "in.stl", triangle_stl);
+  const std::string earlier = "3 4 an earlier conversion that must survive\n";
+  write_file(dir / "locked.dat", earlier);
+  const std::wstring locked = native_path(dir / "locked.dat").wstring();
+  ASSERT_TRUE(SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+  process_result run = run_facetor({"in.stl", "locked.dat"}, dir.path);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, "Cannot open DAT file locked.dat for writing.\n");
+  EXPECT_EQ(read_file(dir / "locked.dat"), earlier);
+  EXPECT_EQ(temporary_files(dir.path), std::vector<std::string>{});
+  SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that the folder can go
+}
+
+// The test's own answer to a console stop request: it goes on, while the program it started
+// gets the same request.
+BOOL WINAPI carry_on(DWORD) { return TRUE; }
 
 TEST(FilesWindows, StopRequestsFromTheConsoleRemoveTheTemporaryOutput) {
   // A console stop request reaches every program on the console, ctest's too: the test runs only
