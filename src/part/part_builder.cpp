@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ldraw_writer.hpp"
+#include "part/pages.hpp"
 
 namespace facetor {
 
@@ -102,15 +103,26 @@ std::optional<std::string_view> pack(std::string_view text, std::span<char, max_
   return std::string_view(out.data(), (text.size() + 1) / 2);
 }
 
-// The text that pack() packed into `packed`, written into `out`.
-std::string_view unpack(std::string_view packed, std::span<char, max_vertex_text> out) {
-  std::size_t length = 0;
+// The two characters of each packed byte; a filler's character is written, then taken back.
+constexpr std::array<std::array<char, 2>, 256> character_pairs = [] {
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (std::size_t code = 0; code < 256; ++code)
+    for (std::size_t half : {0u, 1u}) {
+      std::size_t c = half == 0 ? code >> 4 : code & 0xF;
+      pairs[code][half] = c < packed_characters.size() ? packed_characters[c] : ' ';
+    }
+  return pairs;
+}();
+
+// Writes the text that pack() packed into `packed` at `out`, which has room for
+// max_vertex_text bytes; returns the end of what it wrote.
+char* unpack(std::string_view packed, char* out) {
   for (char byte : packed) {
-    auto code = static_cast<unsigned char>(byte);
-    out[length++] = packed_characters[code >> 4];
-    if ((code & 0xF) != filler) out[length++] = packed_characters[code & 0xF];
+    std::memcpy(out, character_pairs[static_cast<unsigned char>(byte)].data(), 2);
+    out += 2;
   }
-  return {out.data(), length};
+  if (!packed.empty() && (static_cast<unsigned char>(packed.back()) & 0xF) == filler) --out;
+  return out;
 }
 
 // --- Hashing ---------------------------------------------------------------------------------
@@ -155,9 +167,10 @@ class vertex_table {
     }
     return std::nullopt;
   }
-  // Starts loading the slot where a search for `hash` begins.
-  void prefetch(std::uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[(hash >> 32) & mask()]);
+  // Where a search for `hash` begins, to be loaded early. (The caller prefetches: a helper
+  // that only prefetches counts as free of effects, and the compiler drops its calls.)
+  const std::uint64_t* first_slot(std::uint64_t hash) const {
+    return slots_.size() == 0 ? nullptr : &slots_[(hash >> 32) & mask()];
   }
   void add(std::size_t slot, std::uint64_t hash, std::uint32_t v) {
     slots_[slot] = (hash >> 32) << 32 | (std::uint64_t{v} + 1);
@@ -167,16 +180,16 @@ class vertex_table {
  private:
   std::size_t mask() const { return slots_.size() - 1; }
   void grow() {
-    std::vector<std::uint64_t> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
-    for (std::uint64_t entry : old) {
+    page_array<std::uint64_t> old = std::move(slots_);
+    slots_ = page_array<std::uint64_t>(old.size() == 0 ? 1024 : old.size() * 2);
+    for (std::uint64_t entry : old.span()) {
       if (entry == 0) continue;
       std::size_t slot = (entry >> 32) & mask();
       while (slots_[slot] != 0) slot = (slot + 1) & mask();
       slots_[slot] = entry;
     }
   }
-  std::vector<std::uint64_t> slots_;
+  page_array<std::uint64_t> slots_;
   std::size_t filled_ = 0;
 };
 
@@ -232,6 +245,7 @@ struct triangle {
   std::uint32_t v[3];  // vertex numbers, in the order written
   float normal[3];     // unit normal, for crease angles
   std::uint16_t colour;
+  std::uint8_t lines;  // the edge_line of each edge it has first, two bits each
 };
 
 // The colour of a triangle found to be a duplicate once the input is read.
@@ -252,8 +266,7 @@ point cross(point a, point b) {
 }
 double dot(point a, point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-// What one edge gets; two bits per edge of a triangle, stored at the triangle that has the
-// edge first.
+// What one edge gets.
 enum edge_line : std::uint8_t { no_line = 0, edge_line_2 = 1, conditional_line_5 = 2 };
 
 // Three points "on one line" within the precision of six significant digits: the height over
@@ -269,6 +282,17 @@ constexpr double angle_tolerance = 0.01;
 
 constexpr double degrees_per_radian = 57.295779513082320876798;
 
+// A triangle read from its line whose vertices are still to be numbered. Each search of a
+// table larger than the caches waits for memory: a batch of triangles starts all its loads
+// before the first search.
+struct pending_triangle {
+  triangle t;  // all but the vertex numbers
+  std::uint64_t hashes[3];
+  std::uint8_t sizes[3];
+  char packed[3][max_packed];
+};
+constexpr std::size_t pending_batch = 32;
+
 }  // namespace
 
 struct part_builder::mesh {
@@ -278,7 +302,10 @@ struct part_builder::mesh {
   std::vector<solid_header> solids;
   vertex_table vertex_numbers;               // freed at the end of the input
   std::string carry;  // an unfinished line from the end of the last write
-  point origin{};     // the first vertex kept: volumes are summed around it
+  std::array<pending_triangle, pending_batch> pending;
+  std::size_t pending_count = 0;
+  bool has_origin = false;
+  point origin{};  // the first vertex kept: volumes are summed around it
   double six_volume = 0;
   std::uint64_t degenerate = 0;
   bool too_large = false;
@@ -289,15 +316,14 @@ struct part_builder::mesh {
     if (v + 1 < vertex_texts.size()) next = vertex_texts[v + 1];
     return texts.text(vertex_texts[v], next);
   }
-  // A vertex's text as written, in `room`.
-  std::string_view vertex_text(std::uint32_t v, std::span<char, max_vertex_text> room) const {
-    return unpack(packed_text(v), room);
-  }
+  // Writes a vertex's text as written at `out`, which has room for max_vertex_text bytes;
+  // returns the end of what it wrote.
+  char* put_text(std::uint32_t v, char* out) const { return unpack(packed_text(v), out); }
 
   // A vertex's coordinates, read again from its text.
   point vertex_point(std::uint32_t v) const {
     char room[max_vertex_text];
-    std::string_view text = vertex_text(v, room);
+    std::string_view text(room, static_cast<std::size_t>(put_text(v, room) - room));
     double xyz[3] = {};
     for (double& c : xyz) {
       std::size_t blank = text.find(' ');
@@ -309,6 +335,7 @@ struct part_builder::mesh {
 
   void take_line(std::string_view line);
   void take_triangle(std::string_view line);
+  void number_pending();
   std::uint32_t vertex_number(std::string_view text, std::uint64_t hash);
   std::uint64_t drop_duplicates(std::span<const std::uint32_t> first,
                                 std::span<const std::uint32_t> around);
@@ -370,41 +397,45 @@ void part_builder::mesh::take_triangle(std::string_view line) {
     return;
   }
 
-  // The three searches of a large table each wait for memory: start all three loads first.
-  char packed[3][max_packed];
-  std::string_view corners[3];
-  std::uint64_t hashes[3];
+  pending_triangle& next = pending[pending_count];
   for (int k = 0; k < 3; ++k) {
     const char* first = tokens[1 + 3 * k].data();
     const char* last = tokens[3 + 3 * k].data() + tokens[3 + 3 * k].size();
     if (static_cast<std::size_t>(last - first) > max_vertex_text) return;
     std::optional<std::string_view> corner =
-        pack({first, static_cast<std::size_t>(last - first)}, packed[k]);
+        pack({first, static_cast<std::size_t>(last - first)}, next.packed[k]);
     if (!corner) return;
-    corners[k] = *corner;
-    hashes[k] = text_hash(corners[k]);
-    vertex_numbers.prefetch(hashes[k]);
+    next.sizes[k] = static_cast<std::uint8_t>(corner->size());
+    next.hashes[k] = text_hash(*corner);
+    load_early(vertex_numbers.first_slot(next.hashes[k]));
   }
-  triangle t;
-  for (int k = 0; k < 3; ++k) {
-    t.v[k] = vertex_number(corners[k], hashes[k]);
-    if (t.v[k] == no_index) return;
-  }
-  if (triangles.size() == max_triangles) {
-    too_large = true;
-    return;
-  }
-  if (triangles.size() == 0) origin = p[0];
-  for (int i = 0; i < 3; ++i) t.normal[i] = static_cast<float>((&n.x)[i] / twice_area);
-  t.colour = static_cast<std::uint16_t>(colour);
-  triangles.push_back(t);
+  if (!has_origin) origin = p[0];
+  has_origin = true;
+  for (int i = 0; i < 3; ++i) next.t.normal[i] = static_cast<float>((&n.x)[i] / twice_area);
+  next.t.colour = static_cast<std::uint16_t>(colour);
+  next.t.lines = 0;
   six_volume += dot(p[0] - origin, cross(p[1] - origin, p[2] - origin));
+  if (++pending_count == pending.size()) number_pending();
+}
+
+void part_builder::mesh::number_pending() {
+  for (std::size_t i = 0; i < pending_count && !too_large; ++i) {
+    pending_triangle& next = pending[i];
+    for (int k = 0; k < 3; ++k) {
+      next.t.v[k] = vertex_number({next.packed[k], next.sizes[k]}, next.hashes[k]);
+      if (next.t.v[k] == no_index) break;
+    }
+    if (triangles.size() == max_triangles) too_large = true;
+    if (!too_large) triangles.push_back(next.t);
+  }
+  pending_count = 0;
 }
 
 void part_builder::mesh::take_line(std::string_view line) {
   if (line.starts_with("3 ")) {
     take_triangle(line);
   } else if (line.starts_with("0 solid ")) {
+    number_pending();
     solids.push_back({static_cast<std::uint32_t>(triangles.size()), std::string(line.substr(8))});
   }
   // Blank lines are the solid headers' frame, written again with them.
@@ -437,18 +468,17 @@ namespace {
 // The triangles around each vertex, in ascending order: the list of vertex v is
 // around[first[v]] to around[first[v + 1]].
 struct incidence {
-  std::vector<std::uint32_t> first;
-  std::vector<std::uint32_t> around;
+  page_array<std::uint32_t> first;
+  page_array<std::uint32_t> around;
 };
 
 incidence triangles_around_vertices(const block_vector<triangle>& triangles,
                                     std::size_t vertices) {
-  incidence in;
-  in.first.assign(vertices + 1, 0);
+  incidence in{page_array<std::uint32_t>(vertices + 1),
+               page_array<std::uint32_t>(triangles.size() * 3)};
   for (std::size_t t = 0; t < triangles.size(); ++t)
     for (std::uint32_t v : triangles[t].v) ++in.first[v + 1];
   for (std::size_t v = 0; v < vertices; ++v) in.first[v + 1] += in.first[v];
-  in.around.resize(triangles.size() * 3);
   // Filling moves each start to the next list's start; shifting back restores them.
   for (std::size_t t = 0; t < triangles.size(); ++t)
     for (std::uint32_t v : triangles[t].v) in.around[in.first[v]++] = static_cast<std::uint32_t>(t);
@@ -523,26 +553,26 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
   mesh& m = *mesh_;
   if (!m.carry.empty()) m.take_line(m.carry);
   m.carry.clear();
+  m.number_pending();
   if (m.too_large) return part_status::too_large;
   m.vertex_numbers = {};
 
-  const block_vector<triangle>& triangles = m.triangles;
+  block_vector<triangle>& triangles = m.triangles;
   const std::size_t vertices = m.vertex_texts.size();
   incidence in = triangles_around_vertices(triangles, vertices);
   auto around = [&in](std::uint32_t v) {
-    return std::span(in.around).subspan(in.first[v], in.first[v + 1] - in.first[v]);
+    return in.around.span().subspan(in.first[v], in.first[v + 1] - in.first[v]);
   };
 
   stats = {};
-  stats.duplicate = m.drop_duplicates(in.first, in.around);
+  stats.duplicate = m.drop_duplicates(in.first.span(), in.around.span());
   stats.triangles = triangles.size() - stats.duplicate;
   stats.degenerate = m.degenerate;
   stats.volume = m.six_volume / 6;
 
   // Each edge is judged at the first triangle that has it, and its line, if any, noted there.
-  std::vector<std::uint8_t> lines(triangles.size(), 0);
   for (std::uint32_t t = 0; t < triangles.size(); ++t) {
-    const triangle& tri = triangles[t];
+    triangle& tri = triangles[t];
     if (tri.colour == dropped) continue;
     for (int k = 0; k < 3; ++k) {
       std::uint32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
@@ -576,7 +606,7 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
                                                               : no_line;
         }
       }
-      lines[t] |= static_cast<std::uint8_t>(line << (2 * k));
+      tri.lines |= static_cast<std::uint8_t>(line << (2 * k));
       stats.edge_lines += line == edge_line_2;
       stats.conditional_lines += line == conditional_line_5;
     }
@@ -595,52 +625,52 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
   writer.append("0 !LDRAW_ORG Unofficial_Part\n");
   writer.append(stats.certified ? "0 BFC CERTIFY CCW\n\n" : "0 BFC NOCERTIFY\n\n");
 
-  char number[16];
-  auto colour_text = [&number](int colour) {
-    return std::string_view(number, std::to_chars(number, number + sizeof number, colour).ptr);
+  // Each line is put together here and handed to the writer whole: "3 C", "2 24" or "5 24",
+  // then up to four vertices, each a blank and its text.
+  char line[8 + 4 * (1 + max_vertex_text) + 1];
+  auto put_vertex = [&m](char* out, std::uint32_t v) {
+    *out++ = ' ';
+    return m.put_text(v, out);
   };
-  char room[max_vertex_text];
-  auto text_of = [&m, &room](std::uint32_t v) { return m.vertex_text(v, room); };
+  auto write_line = [&writer, &line](char* end) {
+    *end++ = '\n';
+    writer.append({line, static_cast<std::size_t>(end - line)});
+  };
   std::size_t next_solid = 0;
   for (std::uint32_t t = 0; t < triangles.size(); ++t) {
     for (; next_solid < m.solids.size() && m.solids[next_solid].before == t; ++next_solid)
       writer.solid_header(m.solids[next_solid].name);
     const triangle& tri = triangles[t];
     if (tri.colour == dropped) continue;
-    writer.append("3 ");
-    writer.append(colour_text(tri.colour));
-    for (std::uint32_t v : tri.v) {
-      writer.append(" ");
-      writer.append(text_of(v));
-    }
-    writer.append("\n");
+    char* out = line;
+    *out++ = '3';
+    *out++ = ' ';
+    out = std::to_chars(out, line + sizeof line, tri.colour).ptr;
+    for (std::uint32_t v : tri.v) out = put_vertex(out, v);
+    write_line(out);
   }
   for (; next_solid < m.solids.size(); ++next_solid) writer.solid_header(m.solids[next_solid].name);
 
   if (stats.edge_lines + stats.conditional_lines > 0) writer.append("\n");
   for (std::uint32_t t = 0; t < triangles.size(); ++t) {
-    if (lines[t] == 0) continue;
     const triangle& tri = triangles[t];
+    if (tri.lines == 0) continue;
     for (int k = 0; k < 3; ++k) {
-      auto line = static_cast<edge_line>((lines[t] >> (2 * k)) & 3);
-      if (line == no_line) continue;
+      auto kind = static_cast<edge_line>((tri.lines >> (2 * k)) & 3);
+      if (kind == no_line) continue;
       std::uint32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
-      writer.append(line == edge_line_2 ? "2 24 " : "5 24 ");
-      writer.append(text_of(a));
-      writer.append(" ");
-      writer.append(text_of(b));
-      if (line == conditional_line_5) {
+      char* out = line;
+      std::memcpy(out, kind == edge_line_2 ? "2 24" : "5 24", 4);
+      out = put_vertex(put_vertex(out + 4, a), b);
+      if (kind == conditional_line_5) {
         std::optional<neighbour> other;
         for (std::uint32_t s : around(a))
           if (s != t && triangles[s].colour != dropped &&
               (other = as_neighbour(triangles[s], a, b, s)))
             break;
-        writer.append(" ");
-        writer.append(text_of(tri.v[(k + 2) % 3]));
-        writer.append(" ");
-        writer.append(text_of(other->other));
+        out = put_vertex(put_vertex(out, tri.v[(k + 2) % 3]), other->other);
       }
-      writer.append("\n");
+      write_line(out);
     }
   }
   return writer.finish() ? part_status::ok : part_status::write_failed;

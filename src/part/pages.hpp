@@ -1,0 +1,69 @@
+// Large arrays straight from the system's pages. A mesh of a million triangles holds tens of
+// megabytes that it reaches at random; where the system offers huge pages, such an array
+// faults in hundreds of times less often and its random reads stay within the processor's
+// address caches. One implementation per platform (pages_posix.cpp, pages_portable.cpp),
+// chosen by CMake.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <utility>
+
+namespace facetor {
+
+// --- Pages -----------------------------------------------------------------------------------
+
+// `bytes` of zeroed memory, aligned for any type; nullptr when there is not enough.
+void* allocate_pages(std::size_t bytes);
+// Gives back what allocate_pages(bytes) gave.
+void free_pages(void* pages, std::size_t bytes);
+
+// Starts loading the memory at `address` into the caches, where the compiler can say so.
+inline void load_early(const void* address) {
+#if defined(__GNUC__) && !defined(FACETOR_PORTABLE)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+// --- An array of pages -----------------------------------------------------------------------
+
+// A fixed number of zeroed values of a plain type; throws std::bad_alloc as a vector would.
+template <class T>
+class page_array {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  page_array() = default;
+  explicit page_array(std::size_t size) : size_(size) {
+    if (size == 0) return;
+    if (size > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    values_ = static_cast<T*>(allocate_pages(size * sizeof(T)));
+    if (!values_) throw std::bad_alloc();
+  }
+  ~page_array() {
+    if (values_) free_pages(values_, size_ * sizeof(T));
+  }
+  page_array(page_array&& other) noexcept
+      : values_(std::exchange(other.values_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  page_array& operator=(page_array&& other) noexcept {
+    std::swap(values_, other.values_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+
+  std::size_t size() const { return size_; }
+  T& operator[](std::size_t i) { return values_[i]; }
+  const T& operator[](std::size_t i) const { return values_[i]; }
+  std::span<T> span() { return {values_, size_}; }
+  std::span<const T> span() const { return {values_, size_}; }
+
+ private:
+  T* values_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace facetor

@@ -1,0 +1,11 @@
+#include <cstdlib>
+
+#include "part/pages.hpp"
+
+namespace facetor {
+
+void* allocate_pages(std::size_t bytes) { return std::calloc(bytes, 1); }
+
+void free_pages(void* pages, std::size_t) { std::free(pages); }
+
+}  // namespace facetor
