@@ -15,10 +15,15 @@ namespace facetor {
 
 // --- Pages -----------------------------------------------------------------------------------
 
-// `bytes` of zeroed memory, aligned for any type; nullptr when there is not enough.
-void* allocate_pages(std::size_t bytes);
-// Gives back what allocate_pages(bytes) gave.
-void free_pages(void* pages, std::size_t bytes);
+// The size of a huge page, where a system has them.
+constexpr std::size_t huge_page_size = std::size_t{1} << 21;
+
+// `bytes` of zeroed memory, aligned for any type; nullptr when there is not enough. With
+// `huge`, in huge pages where the system has them: for memory reached at random or filled
+// whole, as a huge page counts in full once touched.
+void* allocate_pages(std::size_t bytes, bool huge);
+// Gives back what allocate_pages(bytes, huge) gave.
+void free_pages(void* pages, std::size_t bytes, bool huge);
 
 // Starts loading the memory at `address` into the caches, where the compiler can say so.
 inline void load_early(const void* address) {
@@ -38,20 +43,23 @@ class page_array {
 
  public:
   page_array() = default;
-  explicit page_array(std::size_t size) : size_(size) {
+  explicit page_array(std::size_t size, bool huge = true) : size_(size), huge_(huge) {
     if (size == 0) return;
     if (size > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-    values_ = static_cast<T*>(allocate_pages(size * sizeof(T)));
+    values_ = static_cast<T*>(allocate_pages(size * sizeof(T), huge));
     if (!values_) throw std::bad_alloc();
   }
   ~page_array() {
-    if (values_) free_pages(values_, size_ * sizeof(T));
+    if (values_) free_pages(values_, size_ * sizeof(T), huge_);
   }
   page_array(page_array&& other) noexcept
-      : values_(std::exchange(other.values_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+      : values_(std::exchange(other.values_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        huge_(other.huge_) {}
   page_array& operator=(page_array&& other) noexcept {
     std::swap(values_, other.values_);
     std::swap(size_, other.size_);
+    std::swap(huge_, other.huge_);
     return *this;
   }
 
@@ -64,6 +72,7 @@ class page_array {
  private:
   T* values_ = nullptr;
   std::size_t size_ = 0;
+  bool huge_ = true;
 };
 
 }  // namespace facetor

@@ -19,7 +19,14 @@ namespace {
 
 // --- Storage that grows without copying ------------------------------------------------------
 // A vector that doubles copies everything it holds and, for a moment, needs three times its
-// size; blocks of fixed size keep the peak memory of a large mesh close to what it holds.
+// size; blocks of fixed size keep the peak memory of a large mesh close to what it holds. A
+// block is a huge page, except the first: a small mesh touches only the small pages it fills.
+
+// A new block, the first one in small pages.
+template <class T>
+page_array<T> new_block(std::size_t size, std::size_t blocks_before) {
+  return page_array<T>(size, blocks_before > 0);
+}
 
 template <class T>
 class block_vector {
@@ -27,33 +34,33 @@ class block_vector {
   std::size_t size() const { return size_; }
   void push_back(const T& value) {
     if (size_ == blocks_.size() * block_size)
-      blocks_.push_back(std::make_unique_for_overwrite<T[]>(block_size));
+      blocks_.push_back(new_block<T>(block_size, blocks_.size()));
     (*this)[size_++] = value;
   }
   T& operator[](std::size_t i) { return blocks_[i / block_size][i % block_size]; }
   const T& operator[](std::size_t i) const { return blocks_[i / block_size][i % block_size]; }
 
  private:
-  static constexpr std::size_t block_size = std::size_t{1} << 16;
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  static constexpr std::size_t block_size = huge_page_size / sizeof(T);
+  std::vector<page_array<T>> blocks_;
   std::size_t size_ = 0;
 };
 
-// Packed vertex texts, one after another in blocks of 1 MiB; a text never spans two blocks, so
-// it is one view. Positions are 32-bit: 4 GiB of texts, far more than memory holds for 32-bit
-// vertex numbers.
+// Packed vertex texts, one after another in blocks of a huge page; a text never spans two
+// blocks, so it is one view. Positions are 32-bit: 4 GiB of texts, far more than memory holds
+// for 32-bit vertex numbers.
 class text_store {
  public:
-  static constexpr std::size_t block_size = std::size_t{1} << 20;
+  static constexpr std::size_t block_size = huge_page_size;
   // Appends `text` (at most block_size bytes); its position, or none when 4 GiB are used.
   std::optional<std::uint32_t> add(std::string_view text) {
     if (blocks_.empty() || block_size - used_.back() < text.size()) {
       if (blocks_.size() == max_blocks) return std::nullopt;
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size));
+      blocks_.push_back(new_block<char>(block_size, blocks_.size()));
       used_.push_back(0);
     }
     std::size_t block = blocks_.size() - 1;
-    std::memcpy(blocks_[block].get() + used_[block], text.data(), text.size());
+    std::memcpy(&blocks_[block][used_[block]], text.data(), text.size());
     std::uint32_t position = static_cast<std::uint32_t>(block * block_size + used_[block]);
     used_[block] += text.size();
     return position;
@@ -63,11 +70,11 @@ class text_store {
   std::string_view text(std::uint32_t position, std::optional<std::uint32_t> next) const {
     std::size_t block = position / block_size, offset = position % block_size;
     std::size_t end = next && *next / block_size == block ? *next % block_size : used_[block];
-    return {blocks_[block].get() + offset, end - offset};
+    return {&blocks_[block][offset], end - offset};
   }
  private:
   static constexpr std::size_t max_blocks = (std::size_t{1} << 32) / block_size;
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<page_array<char>> blocks_;
   std::vector<std::size_t> used_;
 };
 
@@ -199,37 +206,42 @@ constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e
                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Reads the number at `p` up to a blank or `end` when it takes one exact multiplication or
+// division: at most 15 digits, a power of ten up to 22, as "%g" writes them. Returns where it
+// stopped, or nullptr for anything else, which from_chars then reads.
+const char* read_short_number(const char* p, const char* end, double& value) {
+  const bool negative = p != end && *p == '-';
+  p += negative;
+  auto digit = [&p, end] { return p != end && static_cast<unsigned>(*p - '0') < 10; };
+  std::uint64_t digits = 0;  // wraps past 19 digits, which count refuses
+  int count = 0, scale = 0;
+  for (; digit(); ++p, ++count) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  if (p != end && *p == '.')
+    for (++p; digit(); ++p, ++count, --scale) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  if (p != end && *p == 'e') {
+    ++p;
+    const bool down = p != end && *p == '-';
+    p += p != end && (*p == '-' || *p == '+');
+    const char* const exponent_digits = p;
+    int exponent = 0;
+    for (; digit() && p - exponent_digits < 4; ++p) exponent = exponent * 10 + (*p - '0');
+    if (p == exponent_digits) return nullptr;
+    scale += down ? -exponent : exponent;
+  }
+  if ((p != end && *p != ' ') || count == 0 || count > 15 || scale < -22 || scale > 22)
+    return nullptr;
+  double magnitude = static_cast<double>(digits);
+  magnitude = scale < 0 ? magnitude / powers_of_ten[-scale] : magnitude * powers_of_ten[scale];
+  value = negative ? -magnitude : magnitude;
+  return p;
+}
+
 }  // namespace
 
 bool read_written_number(std::string_view token, double& value) {
-  const char* p = token.data();
-  const char* const end = p + token.size();
-  const bool negative = p != end && *p == '-';
-  p += negative;
-  std::uint64_t digits = 0;
-  int count = 0, scale = 0;
-  for (; p != end && *p >= '0' && *p <= '9'; ++p, ++count) digits = digits * 10 + (*p - '0');
-  if (p != end && *p == '.')
-    for (++p; p != end && *p >= '0' && *p <= '9'; ++p, ++count, --scale)
-      digits = digits * 10 + (*p - '0');
-  if (p != end && *p == 'e' && end - p <= 5) {
-    const char* e = p + 1;
-    const bool down = e != end && *e == '-';
-    e += e != end && (*e == '-' || *e == '+');
-    const char* const exponent_digits = e;
-    int exponent = 0;
-    for (; e != end && *e >= '0' && *e <= '9'; ++e) exponent = exponent * 10 + (*e - '0');
-    if (e == end && e != exponent_digits) {
-      scale += down ? -exponent : exponent;
-      p = end;
-    }
-  }
-  if (p == end && count > 0 && count <= 15 && scale >= -22 && scale <= 22) {
-    double magnitude = static_cast<double>(digits);
-    magnitude = scale < 0 ? magnitude / powers_of_ten[-scale] : magnitude * powers_of_ten[scale];
-    value = negative ? -magnitude : magnitude;
-    return true;
-  }
+  const char* const end = token.data() + token.size();
+  const char* short_end = read_short_number(token.data(), end, value);
+  if (short_end && short_end == end) return true;
   auto [stop, error] = std::from_chars(token.data(), end, value);
   return error == std::errc() && stop == end;
 }
@@ -369,22 +381,25 @@ std::uint32_t part_builder::mesh::vertex_number(std::string_view text, std::uint
 
 void part_builder::mesh::take_triangle(std::string_view line) {
   // "3 C X Y Z X Y Z X Y Z": single blanks between tokens, as the writer puts them.
-  std::string_view tokens[10];
-  std::size_t count = 0;
-  line.remove_prefix(2);
-  while (count < 10) {
-    std::size_t blank = line.find(' ');
-    tokens[count++] = line.substr(0, blank);
-    if (blank == std::string_view::npos) break;
-    line.remove_prefix(blank + 1);
-  }
-  if (count != 10 || line.find(' ') != std::string_view::npos) return;
+  const char* const end = line.data() + line.size();
   int colour = 0;
-  auto [end, error] = std::from_chars(tokens[0].begin(), tokens[0].end(), colour);
-  if (error != std::errc() || end != tokens[0].end() || colour < 0 || colour >= dropped) return;
+  auto [at, error] = std::from_chars(line.data() + 2, end, colour);
+  if (error != std::errc() || at == end || *at != ' ' || colour < 0 || colour >= dropped) return;
+  // Where each coordinate starts, and where the last one ends.
+  const char* starts[10];
   double xyz[9];
-  for (int i = 0; i < 9; ++i)
-    if (!read_written_number(tokens[i + 1], xyz[i])) return;
+  for (int i = 0; i < 9; ++i) {
+    if (at == end) return;
+    starts[i] = ++at;
+    const char* stop = read_short_number(at, end, xyz[i]);
+    if (!stop) {
+      stop = std::find(at, end, ' ');
+      if (!read_written_number({at, static_cast<std::size_t>(stop - at)}, xyz[i])) return;
+    }
+    at = stop;
+  }
+  if (at != end) return;
+  starts[9] = end + 1;
 
   point p[3] = {{xyz[0], xyz[1], xyz[2]}, {xyz[3], xyz[4], xyz[5]}, {xyz[6], xyz[7], xyz[8]}};
   point u = p[1] - p[0], w = p[2] - p[0], s = p[2] - p[1];
@@ -399,8 +414,8 @@ void part_builder::mesh::take_triangle(std::string_view line) {
 
   pending_triangle& next = pending[pending_count];
   for (int k = 0; k < 3; ++k) {
-    const char* first = tokens[1 + 3 * k].data();
-    const char* last = tokens[3 + 3 * k].data() + tokens[3 + 3 * k].size();
+    const char* first = starts[3 * k];
+    const char* last = starts[3 * k + 3] - 1;
     if (static_cast<std::size_t>(last - first) > max_vertex_text) return;
     std::optional<std::string_view> corner =
         pack({first, static_cast<std::size_t>(last - first)}, next.packed[k]);
