@@ -502,20 +502,47 @@ incidence triangles_around_vertices(const block_vector<triangle>& triangles,
   return in;
 }
 
-// Another triangle with the edge from a to b, found among the triangles around a.
-struct neighbour {
+// A triangle around vertex a, as seen from a: its edge from a to `next` is the one judged there.
+struct corner {
   std::uint32_t t;
-  bool same_way;        // it runs from a to b too, not from b to a
-  std::uint32_t other;  // its vertex that is neither a nor b
+  std::uint32_t next;    // the vertex after a in the triangle's order
+  std::uint32_t before;  // the vertex before a
+  int k;                 // a's place in the triangle
 };
 
-std::optional<neighbour> as_neighbour(const triangle& s, std::uint32_t a, std::uint32_t b,
-                                      std::uint32_t t) {
-  int at = s.v[0] == a ? 0 : s.v[1] == a ? 1 : 2;
-  std::uint32_t next = s.v[(at + 1) % 3], before = s.v[(at + 2) % 3];
-  if (next == b) return neighbour{t, true, before};
-  if (before == b) return neighbour{t, false, next};
-  return std::nullopt;
+corner corner_at(const triangle& tri, std::uint32_t t, std::uint32_t a) {
+  int k = tri.v[0] == a ? 0 : tri.v[1] == a ? 1 : 2;
+  return {t, tri.v[(k + 1) % 3], tri.v[(k + 2) % 3], k};
+}
+
+// Another triangle with the edge from a to b.
+struct neighbour {
+  std::uint32_t t = 0;
+  bool same_way = false;    // it runs from a to b too, not from b to a
+  std::uint32_t other = 0;  // its vertex that is neither a nor b
+};
+
+// Who shares the edge from a to c.next: every triangle that does is around a too.
+struct edge_sharing {
+  bool seen_before = false;  // an earlier triangle has it, and judged it
+  std::size_t triangles = 1;
+  neighbour first_other;     // the first later one, when there is one
+};
+
+edge_sharing share_edge(std::span<const corner> around_a, const corner& c) {
+  edge_sharing sharing;
+  for (const corner& o : around_a) {
+    if (o.t == c.t || (o.next != c.next && o.before != c.next)) continue;
+    if (o.t < c.t) {
+      sharing.seen_before = true;
+      break;
+    }
+    if (sharing.triangles == 1)
+      sharing.first_other = o.next == c.next ? neighbour{o.t, true, o.before}
+                                             : neighbour{o.t, false, o.next};
+    ++sharing.triangles;
+  }
+  return sharing;
 }
 
 // The crease between two facets, in degrees, from their unit normals; one normal turns round
@@ -585,43 +612,36 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
   stats.degenerate = m.degenerate;
   stats.volume = m.six_volume / 6;
 
-  // Each edge is judged at the first triangle that has it, and its line, if any, noted there.
-  for (std::uint32_t t = 0; t < triangles.size(); ++t) {
-    triangle& tri = triangles[t];
-    if (tri.colour == dropped) continue;
-    for (int k = 0; k < 3; ++k) {
-      std::uint32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
-      std::optional<neighbour> first_other;
-      std::size_t sharing = 1;
-      bool seen_before = false;
-      for (std::uint32_t s : around(a)) {
-        if (s == t || triangles[s].colour == dropped) continue;
-        std::optional<neighbour> other = as_neighbour(triangles[s], a, b, s);
-        if (!other) continue;
-        if (s < t) {
-          seen_before = true;
-          break;
-        }
-        if (!first_other) first_other = other;
-        ++sharing;
-      }
-      if (seen_before) continue;
+  // Each edge is judged at the first triangle that has it, and its line, if any, noted there;
+  // a conditional line's fourth vertex too. The edges that start at a vertex are judged
+  // together, from the triangles around it, each read once.
+  page_array<std::uint32_t> fourth_vertices(triangles.size() * 3);
+  std::vector<corner> corners;
+  for (std::uint32_t a = 0; a < vertices; ++a) {
+    corners.clear();
+    for (std::uint32_t t : around(a))
+      if (triangles[t].colour != dropped) corners.push_back(corner_at(triangles[t], t, a));
+    for (const corner& c : corners) {
+      triangle& tri = triangles[c.t];
+      edge_sharing sharing = share_edge(corners, c);
+      if (sharing.seen_before) continue;
       edge_line line = edge_line_2;
-      if (sharing == 1) {
+      if (sharing.triangles == 1) {
         ++stats.open_edges;
-      } else if (sharing > 2) {
+      } else if (sharing.triangles > 2) {
         ++stats.crowded_edges;
       } else {
-        const triangle& other = triangles[first_other->t];
-        if (first_other->same_way) ++stats.inconsistent_edges;
+        const triangle& other = triangles[sharing.first_other.t];
+        if (sharing.first_other.same_way) ++stats.inconsistent_edges;
         if (other.colour == tri.colour) {
-          double angle = crease_angle(tri, other, first_other->same_way);
+          double angle = crease_angle(tri, other, sharing.first_other.same_way);
           line = angle > options.edge_angle + angle_tolerance ? edge_line_2
                  : angle > coplanar_angle                     ? conditional_line_5
                                                               : no_line;
         }
+        fourth_vertices[c.t * 3 + c.k] = sharing.first_other.other;
       }
-      tri.lines |= static_cast<std::uint8_t>(line << (2 * k));
+      tri.lines |= static_cast<std::uint8_t>(line << (2 * c.k));
       stats.edge_lines += line == edge_line_2;
       stats.conditional_lines += line == conditional_line_5;
     }
@@ -677,14 +697,8 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
       char* out = line;
       std::memcpy(out, kind == edge_line_2 ? "2 24" : "5 24", 4);
       out = put_vertex(put_vertex(out + 4, a), b);
-      if (kind == conditional_line_5) {
-        std::optional<neighbour> other;
-        for (std::uint32_t s : around(a))
-          if (s != t && triangles[s].colour != dropped &&
-              (other = as_neighbour(triangles[s], a, b, s)))
-            break;
-        out = put_vertex(put_vertex(out, tri.v[(k + 2) % 3]), other->other);
-      }
+      if (kind == conditional_line_5)
+        out = put_vertex(put_vertex(out, tri.v[(k + 2) % 3]), fourth_vertices[t * 3 + k]);
       write_line(out);
     }
   }
