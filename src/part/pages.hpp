@@ -64,6 +64,8 @@ class page_array {
   }
 
   std::size_t size() const { return size_; }
+  T* data() { return values_; }
+  const T* data() const { return values_; }
   T& operator[](std::size_t i) { return values_[i]; }
   const T& operator[](std::size_t i) const { return values_[i]; }
   std::span<T> span() { return {values_, size_}; }

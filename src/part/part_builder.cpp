@@ -12,193 +12,11 @@
 
 #include "core/ldraw_writer.hpp"
 #include "part/pages.hpp"
+#include "part/vertex_store.hpp"
 
 namespace facetor {
 
 namespace {
-
-// --- Storage that grows without copying ------------------------------------------------------
-// A vector that doubles copies everything it holds and, for a moment, needs three times its
-// size; blocks of fixed size keep the peak memory of a large mesh close to what it holds. A
-// block is a huge page, except the first: a small mesh touches only the small pages it fills.
-
-// A new block, the first one in small pages.
-template <class T>
-page_array<T> new_block(std::size_t size, std::size_t blocks_before) {
-  return page_array<T>(size, blocks_before > 0);
-}
-
-template <class T>
-class block_vector {
- public:
-  std::size_t size() const { return size_; }
-  void push_back(const T& value) {
-    if (size_ == blocks_.size() * block_size)
-      blocks_.push_back(new_block<T>(block_size, blocks_.size()));
-    (*this)[size_++] = value;
-  }
-  T& operator[](std::size_t i) { return blocks_[i / block_size][i % block_size]; }
-  const T& operator[](std::size_t i) const { return blocks_[i / block_size][i % block_size]; }
-
- private:
-  static constexpr std::size_t block_size = huge_page_size / sizeof(T);
-  std::vector<page_array<T>> blocks_;
-  std::size_t size_ = 0;
-};
-
-// Packed vertex texts, one after another in blocks of a huge page; a text never spans two
-// blocks, so it is one view. Positions are 32-bit: 4 GiB of texts, far more than memory holds
-// for 32-bit vertex numbers.
-class text_store {
- public:
-  static constexpr std::size_t block_size = huge_page_size;
-  // Appends `text` (at most block_size bytes); its position, or none when 4 GiB are used.
-  std::optional<std::uint32_t> add(std::string_view text) {
-    if (blocks_.empty() || block_size - used_.back() < text.size()) {
-      if (blocks_.size() == max_blocks) return std::nullopt;
-      blocks_.push_back(new_block<char>(block_size, blocks_.size()));
-      used_.push_back(0);
-    }
-    std::size_t block = blocks_.size() - 1;
-    std::memcpy(&blocks_[block][used_[block]], text.data(), text.size());
-    std::uint32_t position = static_cast<std::uint32_t>(block * block_size + used_[block]);
-    used_[block] += text.size();
-    return position;
-  }
-  // The text from `position` to `next`, the position of the text added after it, or to the end
-  // of its block's texts.
-  std::string_view text(std::uint32_t position, std::optional<std::uint32_t> next) const {
-    std::size_t block = position / block_size, offset = position % block_size;
-    std::size_t end = next && *next / block_size == block ? *next % block_size : used_[block];
-    return {&blocks_[block][offset], end - offset};
-  }
- private:
-  static constexpr std::size_t max_blocks = (std::size_t{1} << 32) / block_size;
-  std::vector<page_array<char>> blocks_;
-  std::vector<std::size_t> used_;
-};
-
-// --- Packed texts ----------------------------------------------------------------------------
-// Vertex texts are kept as four-bit codes, two to a byte, which halves the memory that grows
-// with the mesh: one code for each character that "%g" writes in a finite number and for the
-// blank between coordinates, and a last code that fills the last byte of an odd-length text.
-// ("inf" and "nan" make a triangle degenerate, dropped before its vertices are kept.)
-
-constexpr std::string_view packed_characters = "0123456789.-e+ ";
-constexpr std::uint8_t filler = 15;
-// The longest vertex text kept, far above the 44 bytes of three "%g" numbers.
-constexpr std::size_t max_vertex_text = 128;
-constexpr std::size_t max_packed = max_vertex_text / 2;
-
-constexpr std::array<std::uint8_t, 256> character_codes = [] {
-  std::array<std::uint8_t, 256> codes{};
-  codes.fill(filler);
-  for (std::size_t i = 0; i < packed_characters.size(); ++i)
-    codes[static_cast<unsigned char>(packed_characters[i])] = static_cast<std::uint8_t>(i);
-  return codes;
-}();
-
-// Packs `text` (at most max_vertex_text bytes) into `out`; none when a character has no code.
-std::optional<std::string_view> pack(std::string_view text, std::span<char, max_packed> out) {
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    std::uint8_t high = character_codes[static_cast<unsigned char>(text[i])];
-    std::uint8_t low =
-        i + 1 < text.size() ? character_codes[static_cast<unsigned char>(text[i + 1])] : filler;
-    if (high == filler || (low == filler && i + 1 < text.size())) return std::nullopt;
-    out[i / 2] = static_cast<char>(high << 4 | low);
-  }
-  return std::string_view(out.data(), (text.size() + 1) / 2);
-}
-
-// The two characters of each packed byte; a filler's character is written, then taken back.
-constexpr std::array<std::array<char, 2>, 256> character_pairs = [] {
-  std::array<std::array<char, 2>, 256> pairs{};
-  for (std::size_t code = 0; code < 256; ++code)
-    for (std::size_t half : {0u, 1u}) {
-      std::size_t c = half == 0 ? code >> 4 : code & 0xF;
-      pairs[code][half] = c < packed_characters.size() ? packed_characters[c] : ' ';
-    }
-  return pairs;
-}();
-
-// Writes the text that pack() packed into `packed` at `out`, which has room for
-// max_vertex_text bytes; returns the end of what it wrote.
-char* unpack(std::string_view packed, char* out) {
-  for (char byte : packed) {
-    std::memcpy(out, character_pairs[static_cast<unsigned char>(byte)].data(), 2);
-    out += 2;
-  }
-  if (!packed.empty() && (static_cast<unsigned char>(packed.back()) & 0xF) == filler) --out;
-  return out;
-}
-
-// --- Hashing ---------------------------------------------------------------------------------
-
-std::uint64_t mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51'afd7'ed55'8ccd;
-  h ^= h >> 33;
-  return h;
-}
-
-std::uint64_t text_hash(std::string_view text) {
-  std::uint64_t h = text.size() * 0x9e37'79b9'7f4a'7c15;
-  while (text.size() >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data(), 8);
-    h = (h ^ word) * 0x94d0'49bb'1331'11eb;
-    h ^= h >> 29;
-    text.remove_prefix(8);
-  }
-  std::uint64_t tail = 0;
-  std::memcpy(&tail, text.data(), text.size());
-  return mix(h ^ tail);
-}
-
-// Vertex numbers by text: open addressing with linear probing. A slot holds the number + 1 in
-// its low half (0 is empty) and the upper half of the text's hash in its high half, so that a
-// probe compares texts (a read far away in memory) only when the hashes agree, and growing
-// needs no text at all. The table doubles at three quarters full.
-class vertex_table {
- public:
-  // The number of the vertex whose text is `text`, for `text_of` giving each vertex's text;
-  // else the slot where a new one goes, to be passed to add().
-  template <class TextOf>
-  std::optional<std::uint32_t> find(std::string_view text, std::uint64_t hash, TextOf text_of,
-                                    std::size_t& slot) {
-    if ((filled_ + 1) * 4 > slots_.size() * 3) grow();
-    const std::uint64_t tag = hash >> 32;
-    for (slot = tag & mask(); slots_[slot] != 0; slot = (slot + 1) & mask()) {
-      std::uint32_t v = static_cast<std::uint32_t>(slots_[slot]) - 1;
-      if (slots_[slot] >> 32 == tag && text_of(v) == text) return v;
-    }
-    return std::nullopt;
-  }
-  // Where a search for `hash` begins, to be loaded early. (The caller prefetches: a helper
-  // that only prefetches counts as free of effects, and the compiler drops its calls.)
-  const std::uint64_t* first_slot(std::uint64_t hash) const {
-    return slots_.size() == 0 ? nullptr : &slots_[(hash >> 32) & mask()];
-  }
-  void add(std::size_t slot, std::uint64_t hash, std::uint32_t v) {
-    slots_[slot] = (hash >> 32) << 32 | (std::uint64_t{v} + 1);
-    ++filled_;
-  }
-
- private:
-  std::size_t mask() const { return slots_.size() - 1; }
-  void grow() {
-    page_array<std::uint64_t> old = std::move(slots_);
-    slots_ = page_array<std::uint64_t>(old.size() == 0 ? 1024 : old.size() * 2);
-    for (std::uint64_t entry : old.span()) {
-      if (entry == 0) continue;
-      std::size_t slot = (entry >> 32) & mask();
-      while (slots_[slot] != 0) slot = (slot + 1) & mask();
-      slots_[slot] = entry;
-    }
-  }
-  page_array<std::uint64_t> slots_;
-  std::size_t filled_ = 0;
-};
 
 // --- Reading the written numbers -------------------------------------------------------------
 
@@ -217,7 +35,8 @@ const char* read_short_number(const char* p, const char* end, double& value) {
   int count = 0, scale = 0;
   for (; digit(); ++p, ++count) digits = digits * 10 + static_cast<unsigned>(*p - '0');
   if (p != end && *p == '.')
-    for (++p; digit(); ++p, ++count, --scale) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    for (++p; digit(); ++p, ++count, --scale)
+      digits = digits * 10 + static_cast<unsigned>(*p - '0');
   if (p != end && *p == 'e') {
     ++p;
     const bool down = p != end && *p == '-';
