@@ -204,21 +204,22 @@ void part_builder::mesh::take_triangle(std::string_view line) {
   int colour = 0;
   auto [at, error] = std::from_chars(line.data() + 2, end, colour);
   if (error != std::errc() || at == end || *at != ' ' || colour < 0 || colour >= dropped) return;
-  // Where each coordinate starts, and where the last one ends.
-  const char* starts[10];
+  // Where each vertex's text starts and ends.
+  const char* first[3];
+  const char* last[3];
   double xyz[9];
   for (int i = 0; i < 9; ++i) {
     if (at == end) return;
-    starts[i] = ++at;
-    const char* stop = read_short_number(at, end, xyz[i]);
+    if (i % 3 == 0) first[i / 3] = at + 1;
+    const char* stop = read_short_number(++at, end, xyz[i]);
     if (!stop) {
       stop = std::find(at, end, ' ');
       if (!read_written_number({at, static_cast<std::size_t>(stop - at)}, xyz[i])) return;
     }
     at = stop;
+    if (i % 3 == 2) last[i / 3] = at;
   }
   if (at != end) return;
-  starts[9] = end + 1;
 
   point p[3] = {{xyz[0], xyz[1], xyz[2]}, {xyz[3], xyz[4], xyz[5]}, {xyz[6], xyz[7], xyz[8]}};
   point u = p[1] - p[0], w = p[2] - p[0], s = p[2] - p[1];
@@ -233,11 +234,9 @@ void part_builder::mesh::take_triangle(std::string_view line) {
 
   pending_triangle& next = pending[pending_count];
   for (int k = 0; k < 3; ++k) {
-    const char* first = starts[3 * k];
-    const char* last = starts[3 * k + 3] - 1;
-    if (static_cast<std::size_t>(last - first) > max_vertex_text) return;
-    std::optional<std::string_view> corner =
-        pack({first, static_cast<std::size_t>(last - first)}, next.packed[k]);
+    auto size = static_cast<std::size_t>(last[k] - first[k]);
+    if (size > max_vertex_text) return;
+    std::optional<std::string_view> corner = pack({first[k], size}, next.packed[k]);
     if (!corner) return;
     next.sizes[k] = static_cast<std::uint8_t>(corner->size());
     next.hashes[k] = text_hash(*corner);
@@ -458,8 +457,9 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
                  : angle > coplanar_angle                     ? conditional_line_5
                                                               : no_line;
         }
-        fourth_vertices[c.t * 3 + c.k] = sharing.first_other.other;
       }
+      if (line == conditional_line_5)
+        fourth_vertices[std::size_t{c.t} * 3 + c.k] = sharing.first_other.other;
       tri.lines |= static_cast<std::uint8_t>(line << (2 * c.k));
       stats.edge_lines += line == edge_line_2;
       stats.conditional_lines += line == conditional_line_5;
@@ -517,7 +517,8 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
       std::memcpy(out, kind == edge_line_2 ? "2 24" : "5 24", 4);
       out = put_vertex(put_vertex(out + 4, a), b);
       if (kind == conditional_line_5)
-        out = put_vertex(put_vertex(out, tri.v[(k + 2) % 3]), fourth_vertices[t * 3 + k]);
+        out = put_vertex(put_vertex(out, tri.v[(k + 2) % 3]),
+                         fourth_vertices[std::size_t{t} * 3 + k]);
       write_line(out);
     }
   }
