@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -24,26 +25,58 @@ constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e
                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Reads the digits at `p` into `digits` (which each multiplies by ten), eight at a time where
+// eight bytes are left on a little-endian machine; returns how many it read.
+int read_digits(const char*& p, const char* end, std::uint64_t& digits) {
+  constexpr std::uint64_t eight_powers[] = {1,      10,      100,      1000,     10000,
+                                            100000, 1000000, 10000000, 100000000};
+  int count = 0;
+  if (std::endian::native == std::endian::little && end - p >= 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    // Each digit becomes its value; a byte that is not a digit gets its top bit set (and may
+    // disturb only the bytes after it, which are not read).
+    std::uint64_t values = chunk - 0x3030'3030'3030'3030;
+    std::uint64_t not_digits = (values | (values + 0x7676'7676'7676'7676)) & 0x8080'8080'8080'8080;
+    int n = not_digits ? std::countr_zero(not_digits) / 8 : 8;
+    if (n == 0) return 0;
+    // The n digits as an eight-digit number with leading zeros, first in the lowest byte; then
+    // pairs, fours and the eight combined.
+    std::uint64_t v = values << (8 * (8 - n));
+    v = (v & 0x0F0F'0F0F'0F0F'0F0F) * 2561 >> 8;
+    v = (v & 0x00FF'00FF'00FF'00FF) * 6553601 >> 16;
+    v = (v & 0x0000'FFFF'0000'FFFF) * 42949672960001 >> 32;
+    digits = digits * eight_powers[n] + static_cast<std::uint32_t>(v);
+    p += n;
+    count = n;
+    if (n < 8) return count;
+  }
+  for (; p != end && static_cast<unsigned>(*p - '0') < 10; ++p, ++count)
+    digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  return count;
+}
+
 // Reads the number at `p` up to a blank or `end` when it takes one exact multiplication or
 // division: at most 15 digits, a power of ten up to 22, as "%g" writes them. Returns where it
 // stopped, or nullptr for anything else, which from_chars then reads.
 const char* read_short_number(const char* p, const char* end, double& value) {
   const bool negative = p != end && *p == '-';
   p += negative;
-  auto digit = [&p, end] { return p != end && static_cast<unsigned>(*p - '0') < 10; };
   std::uint64_t digits = 0;  // wraps past 19 digits, which count refuses
-  int count = 0, scale = 0;
-  for (; digit(); ++p, ++count) digits = digits * 10 + static_cast<unsigned>(*p - '0');
-  if (p != end && *p == '.')
-    for (++p; digit(); ++p, ++count, --scale)
-      digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  int count = read_digits(p, end, digits), scale = 0;
+  if (p != end && *p == '.') {
+    int decimals = read_digits(++p, end, digits);
+    count += decimals;
+    scale = -decimals;
+  }
   if (p != end && *p == 'e') {
     ++p;
     const bool down = p != end && *p == '-';
     p += p != end && (*p == '-' || *p == '+');
     const char* const exponent_digits = p;
     int exponent = 0;
-    for (; digit() && p - exponent_digits < 4; ++p) exponent = exponent * 10 + (*p - '0');
+    for (; p != end && static_cast<unsigned>(*p - '0') < 10 && p - exponent_digits < 4; ++p)
+      exponent = exponent * 10 + (*p - '0');
     if (p == exponent_digits) return nullptr;
     scale += down ? -exponent : exponent;
   }
