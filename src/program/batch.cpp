@@ -75,13 +75,6 @@ void add(convert_stats& total, const convert_stats& one) {
   total.cut_off_groups += one.cut_off_groups;
 }
 
-// Writes `text` to `to` at once, so that lines on the two streams keep their order.
-void print(std::FILE* to, const std::string& text) {
-  if (text.empty()) return;
-  std::fwrite(text.data(), 1, text.size(), to);
-  std::fflush(to);
-}
-
 // Each line of `text` after `prefix`.
 std::string prefix_lines(const std::string& prefix, std::string_view text) {
   std::string out;
@@ -123,7 +116,7 @@ exit_status run_batch(const command_line& command, progress_meter* progress) {
   for (const std::string& name : names)
     outputs.push_back(each_output_name(name, command.output_dir));
   if (std::string problem = plan_problem(command, outputs); !problem.empty()) {
-    print(stderr, problem + "\n");
+    say({stderr}, "%s\n", problem.c_str());
     return exit_usage;
   }
 
@@ -173,19 +166,18 @@ exit_status run_batch(const command_line& command, progress_meter* progress) {
     }
     std::unique_lock<std::mutex> no_progress_line;
     if (progress) no_progress_line = progress->hold();
-    print(stdout, report.messages);
-    print(stderr, prefix_lines(shown_name(names[i]) + ": ", report.statistics));
+    // Collected lines hold no NUL: names in them are shown with control bytes escaped.
+    if (!report.messages.empty()) say({stdout}, "%s", report.messages.c_str());
+    if (!report.statistics.empty())
+      say({stderr}, "%s", prefix_lines(shown_name(names[i]) + ": ", report.statistics).c_str());
     if (report.status != exit_ok) ++failed;
     else add(total, report.written);
   }
   workers.clear();
   if (progress) progress->finish();
   if (command.stats) {
-    std::string line;
-    message_sink to{stderr, &line};
-    say(to, "total: %zu converted, %zu failed; ", names.size() - failed, failed);
-    say_stats(to, total);
-    print(stderr, line);
+    say({stderr}, "total: %zu converted, %zu failed; ", names.size() - failed, failed);
+    say_stats({stderr}, total);
   }
   return failed > 0 ? exit_failed : exit_ok;
 }
