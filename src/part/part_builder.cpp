@@ -25,28 +25,41 @@ constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e
                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The value of the `n` digits (1 to 8) in the lowest bytes of `values`, each byte a digit's
+// value, the first digit in the lowest byte (as a little-endian machine loads them).
+std::uint32_t digits_value(std::uint64_t values, int n) {
+  // The n digits as an eight-digit number with leading zeros; then pairs, fours and the eight
+  // combined.
+  std::uint64_t v = values << (8 * (8 - n));
+  v = (v & 0x0F0F'0F0F'0F0F'0F0F) * 2561 >> 8;
+  v = (v & 0x00FF'00FF'00FF'00FF) * 6553601 >> 16;
+  v = (v & 0x0000'FFFF'0000'FFFF) * 42949672960001 >> 32;
+  return static_cast<std::uint32_t>(v);
+}
+
+// The digits that start the eight bytes at `p`: how many (0 to 8), and their values in `values`.
+int digit_run(const char* p, std::uint64_t& values) {
+  std::uint64_t chunk;
+  std::memcpy(&chunk, p, 8);
+  values = chunk - 0x3030'3030'3030'3030;
+  // A byte that is not a digit gets its top bit set (and may disturb only the bytes after it,
+  // which are not read).
+  std::uint64_t not_digits = (values | (values + 0x7676'7676'7676'7676)) & 0x8080'8080'8080'8080;
+  return not_digits ? std::countr_zero(not_digits) / 8 : 8;
+}
+
+constexpr std::uint32_t eight_powers[] = {1,      10,      100,      1000,     10000,
+                                          100000, 1000000, 10000000, 100000000};
+
 // Reads the digits at `p` into `digits` (which each multiplies by ten), eight at a time where
 // eight bytes are left on a little-endian machine; returns how many it read.
 int read_digits(const char*& p, const char* end, std::uint64_t& digits) {
-  constexpr std::uint64_t eight_powers[] = {1,      10,      100,      1000,     10000,
-                                            100000, 1000000, 10000000, 100000000};
   int count = 0;
   if (std::endian::native == std::endian::little && end - p >= 8) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, p, 8);
-    // Each digit becomes its value; a byte that is not a digit gets its top bit set (and may
-    // disturb only the bytes after it, which are not read).
-    std::uint64_t values = chunk - 0x3030'3030'3030'3030;
-    std::uint64_t not_digits = (values | (values + 0x7676'7676'7676'7676)) & 0x8080'8080'8080'8080;
-    int n = not_digits ? std::countr_zero(not_digits) / 8 : 8;
+    std::uint64_t values;
+    int n = digit_run(p, values);
     if (n == 0) return 0;
-    // The n digits as an eight-digit number with leading zeros, first in the lowest byte; then
-    // pairs, fours and the eight combined.
-    std::uint64_t v = values << (8 * (8 - n));
-    v = (v & 0x0F0F'0F0F'0F0F'0F0F) * 2561 >> 8;
-    v = (v & 0x00FF'00FF'00FF'00FF) * 6553601 >> 16;
-    v = (v & 0x0000'FFFF'0000'FFFF) * 42949672960001 >> 32;
-    digits = digits * eight_powers[n] + static_cast<std::uint32_t>(v);
+    digits = digits * eight_powers[n] + digits_value(values, n);
     p += n;
     count = n;
     if (n < 8) return count;
@@ -88,12 +101,62 @@ const char* read_short_number(const char* p, const char* end, double& value) {
   return p;
 }
 
+// Bytes after a line (or token) that the readers below may read: a digit run of up to seven and
+// the byte after it, eight at a time, or a text packed eight characters at a time.
+constexpr std::size_t slack = 16;
+// Lines up to this long are copied into a room on the stack with the slack after them.
+constexpr std::size_t short_line = 512 - slack;
+
+// Reads the number at `p` when it is what "%g" writes in fixed notation: an optional '-', one to
+// seven digits, and optionally '.' and one to seven digits, then a blank; `slack` bytes after
+// the blank must be readable. Returns where it stopped (at the blank), or nullptr for anything
+// else, which read_short_number then reads.
+const char* read_fixed_number(const char* p, double& value) {
+  if constexpr (std::endian::native != std::endian::little) return nullptr;
+  const bool negative = *p == '-';
+  p += negative;
+  std::uint64_t values;
+  int n = digit_run(p, values);
+  if (n == 0 || n == 8) return nullptr;
+  std::uint64_t digits = digits_value(values, n);
+  p += n;
+  int decimals = 0;
+  if (*p == '.') {
+    decimals = digit_run(p + 1, values);
+    if (decimals == 0 || decimals == 8) return nullptr;
+    digits = digits * eight_powers[decimals] + digits_value(values, decimals);
+    p += 1 + decimals;
+  }
+  if (*p != ' ') return nullptr;
+  // At most 14 digits and a power of ten up to 7: exact before one correctly rounded division.
+  double magnitude = static_cast<double>(digits) / powers_of_ten[decimals];
+  value = negative ? -magnitude : magnitude;
+  return p;
+}
+
+// Reads the number at `p` up to a blank: the blank at `end` or one before, with `slack` bytes
+// after `end` readable. Returns where it stopped, or nullptr when from_chars must read it; a
+// number read here has only characters that "%g" writes for a finite number.
+const char* read_coordinate(const char* p, const char* end, double& value) {
+  if (const char* stop = read_fixed_number(p, value)) return stop;
+  return read_short_number(p, end, value);
+}
+
 }  // namespace
 
 bool read_written_number(std::string_view token, double& value) {
+  // The token in a room with a blank and slack after it, as the builder reads its lines.
+  char room[64 + 1 + slack];
+  if (token.size() <= 64) {
+    std::memcpy(room, token.data(), token.size());
+    std::memset(room + token.size(), ' ', 1 + slack);
+    const char* end = room + token.size();
+    if (read_coordinate(room, end, value) == end) return true;
+  } else {
+    const char* const end = token.data() + token.size();
+    if (read_short_number(token.data(), end, value) == end) return true;
+  }
   const char* const end = token.data() + token.size();
-  const char* short_end = read_short_number(token.data(), end, value);
-  if (short_end && short_end == end) return true;
   auto [stop, error] = std::from_chars(token.data(), end, value);
   return error == std::errc() && stop == end;
 }
@@ -165,7 +228,8 @@ struct part_builder::mesh {
   block_vector<triangle> triangles;          // those kept
   std::vector<solid_header> solids;
   vertex_table vertex_numbers;               // freed at the end of the input
-  std::string carry;  // an unfinished line from the end of the last write
+  std::string carry;      // an unfinished line from the end of the last write
+  std::string long_line;  // a triangle's line too long for the room on the stack
   std::array<pending_triangle, pending_batch> pending;
   std::size_t pending_count = 0;
   bool has_origin = false;
@@ -198,6 +262,7 @@ struct part_builder::mesh {
   }
 
   void take_line(std::string_view line);
+  // Takes a triangle's line, followed by a blank and `slack` readable bytes.
   void take_triangle(std::string_view line);
   void number_pending();
   std::uint32_t vertex_number(std::string_view text, std::uint64_t hash);
@@ -241,11 +306,13 @@ void part_builder::mesh::take_triangle(std::string_view line) {
   const char* first[3];
   const char* last[3];
   double xyz[9];
+  bool plain_characters = true;  // packed eight at a time when so
   for (int i = 0; i < 9; ++i) {
     if (at == end) return;
     if (i % 3 == 0) first[i / 3] = at + 1;
-    const char* stop = read_short_number(++at, end, xyz[i]);
+    const char* stop = read_coordinate(++at, end, xyz[i]);
     if (!stop) {
+      plain_characters = false;
       stop = std::find(at, end, ' ');
       if (!read_written_number({at, static_cast<std::size_t>(stop - at)}, xyz[i])) return;
     }
@@ -269,7 +336,9 @@ void part_builder::mesh::take_triangle(std::string_view line) {
   for (int k = 0; k < 3; ++k) {
     auto size = static_cast<std::size_t>(last[k] - first[k]);
     if (size > max_vertex_text) return;
-    std::optional<std::string_view> corner = pack({first[k], size}, next.packed[k]);
+    std::optional<std::string_view> corner =
+        plain_characters ? pack_number_text({first[k], size}, next.packed[k])
+                         : pack({first[k], size}, next.packed[k]);
     if (!corner) return;
     next.sizes[k] = static_cast<std::uint8_t>(corner->size());
     next.hashes[k] = text_hash(*corner);
@@ -299,7 +368,16 @@ void part_builder::mesh::number_pending() {
 
 void part_builder::mesh::take_line(std::string_view line) {
   if (line.starts_with("3 ")) {
-    take_triangle(line);
+    // The line in a room with a blank and slack after it, for the readers of take_triangle.
+    char room[short_line + 1 + slack];
+    char* kept = room;
+    if (line.size() > short_line) {
+      long_line.resize(line.size() + 1 + slack);
+      kept = long_line.data();
+    }
+    std::memcpy(kept, line.data(), line.size());
+    std::memset(kept + line.size(), ' ', 1 + slack);
+    take_triangle({kept, line.size()});
   } else if (line.starts_with("0 solid ")) {
     number_pending();
     solids.push_back({static_cast<std::uint32_t>(triangles.size()), std::string(line.substr(8))});

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -82,9 +83,11 @@ class text_store {
 // Vertex texts are kept as four-bit codes, two to a byte, which halves the memory that grows
 // with the mesh: one code for each character that "%g" writes in a finite number and for the
 // blank between coordinates, and a last code that fills the last byte of an odd-length text.
-// ("inf" and "nan" make a triangle degenerate, dropped before its vertices are kept.)
+// ("inf" and "nan" make a triangle degenerate, dropped before its vertices are kept.) Each
+// code is its character's low four bits, but for the blank and 'e', whose low bits are those
+// of '0' and '5': so eight characters are packed at a time with a few operations.
 
-inline constexpr std::string_view packed_characters = "0123456789.-e+ ";
+inline constexpr std::string_view packed_characters = "0123456789 +e-.";
 inline constexpr std::uint8_t filler = 15;
 // The longest vertex text kept, far above the 44 bytes of three "%g" numbers.
 inline constexpr std::size_t max_vertex_text = 128;
@@ -111,6 +114,35 @@ inline std::optional<std::string_view> pack(std::string_view text,
   return std::string_view(out.data(), (text.size() + 1) / 2);
 }
 
+// Packs `text` (at most max_vertex_text bytes, each one of packed_characters) into `out` as
+// pack() does, eight characters at a time on a little-endian machine: the seven bytes after
+// `text` must be readable.
+inline std::string_view pack_number_text(std::string_view text, std::span<char, max_packed> out) {
+  if constexpr (std::endian::native != std::endian::little) return *pack(text, out);
+  constexpr std::uint64_t ones = 0x0101'0101'0101'0101;
+  for (std::size_t i = 0; i < text.size(); i += 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, text.data() + i, 8);
+    // Among the packed characters only 'e' has bit 6, only the blank none of the low five.
+    std::uint64_t e = chunk >> 6 & ones;
+    std::uint64_t low5 = chunk & 0x1F * ones;
+    std::uint64_t blank = ((low5 + 0x7F * ones) >> 7 & ones) ^ ones;
+    std::uint64_t codes = (chunk & 0x0F * ones) ^ (e * 9) ^ (blank * 0x0A);
+    // The two codes of each pair of bytes into the pair's first byte, then the four pairs'
+    // bytes side by side.
+    std::uint64_t pairs = ((codes << 4) | (codes >> 8)) & 0x00FF'00FF'00FF'00FF;
+    pairs = (pairs | pairs >> 8) & 0x0000'FFFF'0000'FFFF;
+    pairs = (pairs | pairs >> 16) & 0xFFFF'FFFF;
+    auto four = static_cast<std::uint32_t>(pairs);
+    std::memcpy(out.data() + i / 2, &four, 4);
+  }
+  if (text.size() % 2) {
+    char& last = out[text.size() / 2];
+    last = static_cast<char>((static_cast<unsigned char>(last) & 0xF0) | filler);
+  }
+  return std::string_view(out.data(), (text.size() + 1) / 2);
+}
+
 // The two characters of each packed byte; a filler's character is written, then taken back.
 inline constexpr std::array<std::array<char, 2>, 256> character_pairs = [] {
   std::array<std::array<char, 2>, 256> pairs{};
@@ -125,10 +157,22 @@ inline constexpr std::array<std::array<char, 2>, 256> character_pairs = [] {
 // Writes the text that pack() packed into `packed` at `out`, which has room for
 // max_vertex_text bytes; returns the end of what it wrote.
 inline char* unpack(std::string_view packed, char* out) {
-  for (char byte : packed) {
-    std::memcpy(out, character_pairs[static_cast<unsigned char>(byte)].data(), 2);
-    out += 2;
+  auto pair = [](char byte) {
+    std::uint16_t two;
+    std::memcpy(&two, character_pairs[static_cast<unsigned char>(byte)].data(), 2);
+    return std::uint64_t{two};
+  };
+  // Four bytes at a time into one store of eight characters.
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 4 <= packed.size(); i += 4, out += 8) {
+      std::uint64_t eight = pair(packed[i]) | pair(packed[i + 1]) << 16 |
+                            pair(packed[i + 2]) << 32 | pair(packed[i + 3]) << 48;
+      std::memcpy(out, &eight, 8);
+    }
   }
+  for (; i < packed.size(); ++i, out += 2)
+    std::memcpy(out, character_pairs[static_cast<unsigned char>(packed[i])].data(), 2);
   if (!packed.empty() && (static_cast<unsigned char>(packed.back()) & 0xF) == filler) --out;
   return out;
 }
