@@ -37,10 +37,16 @@ std::uint32_t digits_value(std::uint64_t values, int n) {
   return static_cast<std::uint32_t>(v);
 }
 
-// The digits that start the eight bytes at `p`: how many (0 to 8), and their values in `values`.
-int digit_run(const char* p, std::uint64_t& values) {
+// The eight bytes at `p`, the first in the lowest byte on a little-endian machine.
+std::uint64_t eight_bytes(const char* p) {
   std::uint64_t chunk;
   std::memcpy(&chunk, p, 8);
+  return chunk;
+}
+
+// The digits that start `chunk`, eight bytes as eight_bytes() gives them: how many (0 to 8),
+// and their values in `values`.
+int digit_run(std::uint64_t chunk, std::uint64_t& values) {
   values = chunk - 0x3030'3030'3030'3030;
   // A byte that is not a digit gets its top bit set (and may disturb only the bytes after it,
   // which are not read).
@@ -57,7 +63,7 @@ int read_digits(const char*& p, const char* end, std::uint64_t& digits) {
   int count = 0;
   if (std::endian::native == std::endian::little && end - p >= 8) {
     std::uint64_t values;
-    int n = digit_run(p, values);
+    int n = digit_run(eight_bytes(p), values);
     if (n == 0) return 0;
     digits = digits * eight_powers[n] + digits_value(values, n);
     p += n;
@@ -101,45 +107,52 @@ const char* read_short_number(const char* p, const char* end, double& value) {
   return p;
 }
 
-// Bytes after a line (or token) that the readers below may read: a digit run of up to seven and
-// the byte after it, eight at a time, or a text packed eight characters at a time.
-constexpr std::size_t slack = 16;
-// Lines up to this long are copied into a room on the stack with the slack after them.
-constexpr std::size_t short_line = 512 - slack;
+// Bytes after the blank that ends a line (or token) that the readers below may read: a
+// number's eight bytes and the byte after them, or a text packed eight characters at a time.
+constexpr std::size_t slack = 15;
+// Lines up to this long are copied into a room on the stack with a blank and the slack after
+// them.
+constexpr std::size_t short_line = 512 - 1 - slack;
 
-// Reads the number at `p` when it is what "%g" writes in fixed notation: an optional '-', one to
-// seven digits, and optionally '.' and one to seven digits, then a blank; `slack` bytes after
-// the blank must be readable. Returns where it stopped (at the blank), or nullptr for anything
-// else, which read_short_number then reads.
-const char* read_fixed_number(const char* p, double& value) {
+// Reads the number at `p` when it is what "%g" writes in fixed notation and fits eight bytes
+// after its sign: an optional '-', digits, and optionally '.' and digits (seven at most), then a
+// blank; `slack` bytes after the blank must be readable. Returns where it stopped (at the
+// blank), or nullptr for anything else, which read_short_number then reads.
+inline const char* read_fixed_number(const char* p, double& value) {
   if constexpr (std::endian::native != std::endian::little) return nullptr;
   const bool negative = *p == '-';
   p += negative;
-  std::uint64_t values;
-  int n = digit_run(p, values);
-  if (n == 0 || n == 8) return nullptr;
-  std::uint64_t digits = digits_value(values, n);
-  p += n;
-  int decimals = 0;
-  if (*p == '.') {
-    decimals = digit_run(p + 1, values);
-    if (decimals == 0 || decimals == 8) return nullptr;
-    digits = digits * eight_powers[decimals] + digits_value(values, decimals);
-    p += 1 + decimals;
+  std::uint64_t chunk = eight_bytes(p), values;
+  int total = digit_run(chunk, values), decimals = 0;
+  if (total == 0 || total == 8) return nullptr;
+  const char* stop = p + total;
+  if (*stop == '.') {
+    // The bytes after the point moved down over it, so that the digits are one run (the last
+    // byte, zero, ends it).
+    const std::uint64_t before = (std::uint64_t{1} << (8 * total)) - 1;
+    const int integer_digits = total;
+    total = digit_run((chunk & before) | ((chunk >> 8) & ~before), values);
+    decimals = total - integer_digits;
+    if (decimals == 0) return nullptr;
+    stop = p + total + 1;
   }
-  if (*p != ' ') return nullptr;
-  // At most 14 digits and a power of ten up to 7: exact before one correctly rounded division.
-  double magnitude = static_cast<double>(digits) / powers_of_ten[decimals];
+  if (*stop != ' ') return nullptr;
+  // At most seven digits and a power of ten up to 6: exact before one correctly rounded division.
+  double magnitude = static_cast<double>(digits_value(values, total)) / powers_of_ten[decimals];
   value = negative ? -magnitude : magnitude;
-  return p;
+  return stop;
 }
 
-// Reads the number at `p` up to a blank: the blank at `end` or one before, with `slack` bytes
-// after `end` readable. Returns where it stopped, or nullptr when from_chars must read it; a
-// number read here has only characters that "%g" writes for a finite number.
-const char* read_coordinate(const char* p, const char* end, double& value) {
-  if (const char* stop = read_fixed_number(p, value)) return stop;
-  return read_short_number(p, end, value);
+// Reads the colour number at `p` when it has one to five digits and a blank after them, with
+// `slack` bytes after the blank readable; returns where it stopped, or nullptr when from_chars
+// must read it.
+const char* read_colour(const char* p, int& colour) {
+  if constexpr (std::endian::native != std::endian::little) return nullptr;
+  std::uint64_t values;
+  int n = digit_run(eight_bytes(p), values);
+  if (n == 0 || n > 5 || p[n] != ' ') return nullptr;
+  colour = static_cast<int>(digits_value(values, n));
+  return p + n;
 }
 
 }  // namespace
@@ -151,7 +164,9 @@ bool read_written_number(std::string_view token, double& value) {
     std::memcpy(room, token.data(), token.size());
     std::memset(room + token.size(), ' ', 1 + slack);
     const char* end = room + token.size();
-    if (read_coordinate(room, end, value) == end) return true;
+    const char* stop = read_fixed_number(room, value);
+    if (!stop) stop = read_short_number(room, end, value);
+    if (stop == end) return true;
   } else {
     const char* const end = token.data() + token.size();
     if (read_short_number(token.data(), end, value) == end) return true;
@@ -300,24 +315,33 @@ void part_builder::mesh::take_triangle(std::string_view line) {
   // "3 C X Y Z X Y Z X Y Z": single blanks between tokens, as the writer puts them.
   const char* const end = line.data() + line.size();
   int colour = 0;
-  auto [at, error] = std::from_chars(line.data() + 2, end, colour);
-  if (error != std::errc() || at == end || *at != ' ' || colour < 0 || colour >= dropped) return;
+  const char* at = read_colour(line.data() + 2, colour);
+  if (!at) {
+    auto [stop, error] = std::from_chars(line.data() + 2, end, colour);
+    if (error != std::errc()) return;
+    at = stop;
+  }
+  if (at == end || *at != ' ' || colour < 0 || colour >= dropped) return;
   // Where each vertex's text starts and ends.
   const char* first[3];
   const char* last[3];
   double xyz[9];
   bool plain_characters = true;  // packed eight at a time when so
-  for (int i = 0; i < 9; ++i) {
-    if (at == end) return;
-    if (i % 3 == 0) first[i / 3] = at + 1;
-    const char* stop = read_coordinate(++at, end, xyz[i]);
-    if (!stop) {
-      plain_characters = false;
-      stop = std::find(at, end, ' ');
-      if (!read_written_number({at, static_cast<std::size_t>(stop - at)}, xyz[i])) return;
+  for (int k = 0; k < 3; ++k) {
+    first[k] = at + 1;
+    for (int i = 3 * k; i < 3 * k + 3; ++i) {
+      if (at == end) return;
+      // Most numbers take the first reader, the others the second; from_chars reads the rest.
+      const char* stop = read_fixed_number(++at, xyz[i]);
+      if (!stop) stop = read_short_number(at, end, xyz[i]);
+      if (!stop) {
+        plain_characters = false;
+        stop = std::find(at, end, ' ');
+        if (!read_written_number({at, static_cast<std::size_t>(stop - at)}, xyz[i])) return;
+      }
+      at = stop;
     }
-    at = stop;
-    if (i % 3 == 2) last[i / 3] = at;
+    last[k] = at;
   }
   if (at != end) return;
 
@@ -485,6 +509,19 @@ double crease_angle(const triangle& t, const triangle& s, bool same_way) {
   return std::atan2(std::sqrt(dot(c, c)), dot(n, m)) * degrees_per_radian;
 }
 
+// Texts up to this long are copied as one word of this size: the room copied from and to must
+// reach this far past the text.
+constexpr std::size_t copy_word = 32;
+
+// Copies the `size` bytes of `text` to `out`; returns the end of the copy.
+char* put_copy(char* out, const char* text, std::size_t size) {
+  if (size <= copy_word)
+    std::memcpy(out, text, copy_word);
+  else
+    std::memcpy(out, text, size);
+  return out + size;
+}
+
 // Keeps control characters out of the header: each becomes a blank.
 std::string one_line(std::string_view text) {
   std::string line(text);
@@ -590,49 +627,82 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
   writer.append("0 !LDRAW_ORG Unofficial_Part\n");
   writer.append(stats.certified ? "0 BFC CERTIFY CCW\n\n" : "0 BFC NOCERTIFY\n\n");
 
-  // Each line is put together here and handed to the writer whole: "3 C", "2 24" or "5 24",
-  // then up to four vertices, each a blank and its text.
-  char line[8 + 4 * (1 + max_vertex_text) + 1];
+  // Lines are put together in a block of several kilobytes, handed to the writer when nearly
+  // full: "3 C", "2 24" or "5 24", then up to four vertices, each a blank and its text, and
+  // room for a copy of a whole word past a text's end.
+  constexpr std::size_t longest_line = 8 + 4 * (1 + max_vertex_text) + 1 + copy_word;
+  std::array<char, 16384> block;
+  std::size_t used = 0;
+  auto flush = [&] {
+    writer.append({block.data(), used});
+    used = 0;
+  };
+  auto line_start = [&] {
+    if (block.size() - used < longest_line) flush();
+    return block.data() + used;
+  };
+  auto line_end = [&](char* end) {
+    *end++ = '\n';
+    used = static_cast<std::size_t>(end - block.data());
+  };
   auto put_vertex = [&m](char* out, std::uint32_t v) {
     *out++ = ' ';
     return m.put_text(v, out);
   };
-  auto write_line = [&writer, &line](char* end) {
-    *end++ = '\n';
-    writer.append({line, static_cast<std::size_t>(end - line)});
-  };
   std::size_t next_solid = 0;
-  for (std::uint32_t t = 0; t < triangles.size(); ++t) {
-    for (; next_solid < m.solids.size() && m.solids[next_solid].before == t; ++next_solid)
+  auto solid_headers_before = [&](std::uint32_t t) {
+    for (; next_solid < m.solids.size() && m.solids[next_solid].before <= t; ++next_solid) {
+      flush();
       writer.solid_header(m.solids[next_solid].name);
+    }
+  };
+  for (std::uint32_t t = 0; t < triangles.size(); ++t) {
+    solid_headers_before(t);
     const triangle& tri = triangles[t];
     if (tri.colour == dropped) continue;
-    char* out = line;
+    char* out = line_start();
     *out++ = '3';
     *out++ = ' ';
-    out = std::to_chars(out, line + sizeof line, tri.colour).ptr;
+    out = std::to_chars(out, out + 5, tri.colour).ptr;
     for (std::uint32_t v : tri.v) out = put_vertex(out, v);
-    write_line(out);
+    line_end(out);
   }
-  for (; next_solid < m.solids.size(); ++next_solid) writer.solid_header(m.solids[next_solid].name);
+  solid_headers_before(no_index);
 
-  if (stats.edge_lines + stats.conditional_lines > 0) writer.append("\n");
+  if (stats.edge_lines + stats.conditional_lines > 0) {
+    char* out = line_start();
+    line_end(out);
+  }
+  // A triangle's texts are unpacked once for all its lines: a text already in the block is
+  // copied from there, as long as the block has not been handed on.
+  const char* corner_texts[3];
+  std::size_t corner_sizes[3];
+  auto put_corner = [&](char* out, const triangle& tri, int k) {
+    *out++ = ' ';
+    if (corner_texts[k]) return put_copy(out, corner_texts[k], corner_sizes[k]);
+    char* end = m.put_text(tri.v[k], out);
+    corner_texts[k] = out;
+    corner_sizes[k] = static_cast<std::size_t>(end - out);
+    return end;
+  };
   for (std::uint32_t t = 0; t < triangles.size(); ++t) {
     const triangle& tri = triangles[t];
     if (tri.lines == 0) continue;
+    std::fill_n(corner_texts, 3, nullptr);
     for (int k = 0; k < 3; ++k) {
       auto kind = static_cast<edge_line>((tri.lines >> (2 * k)) & 3);
       if (kind == no_line) continue;
-      std::uint32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
-      char* out = line;
+      char* out = line_start();
+      if (out == block.data()) std::fill_n(corner_texts, 3, nullptr);
       std::memcpy(out, kind == edge_line_2 ? "2 24" : "5 24", 4);
-      out = put_vertex(put_vertex(out + 4, a), b);
+      out = put_corner(put_corner(out + 4, tri, k), tri, (k + 1) % 3);
       if (kind == conditional_line_5)
-        out = put_vertex(put_vertex(out, tri.v[(k + 2) % 3]),
+        out = put_vertex(put_corner(out, tri, (k + 2) % 3),
                          fourth_vertices[std::size_t{t} * 3 + k]);
-      write_line(out);
+      line_end(out);
     }
   }
+  flush();
   return writer.finish() ? part_status::ok : part_status::write_failed;
 }
 

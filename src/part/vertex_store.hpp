@@ -186,6 +186,8 @@ inline std::uint64_t mix(std::uint64_t h) {
   return h;
 }
 
+// The hash of a packed text, read eight bytes at a time: the bytes up to the next multiple of
+// eight after `text` must be readable (a text in a room of max_packed bytes is).
 inline std::uint64_t text_hash(std::string_view text) {
   std::uint64_t h = text.size() * 0x9e37'79b9'7f4a'7c15;
   while (text.size() >= 8) {
@@ -196,7 +198,13 @@ inline std::uint64_t text_hash(std::string_view text) {
     text.remove_prefix(8);
   }
   std::uint64_t tail = 0;
-  std::memcpy(&tail, text.data(), text.size());
+  if (!text.empty()) {
+    std::memcpy(&tail, text.data(), 8);
+    // The text's bytes only: the low ones of the word on a little-endian machine.
+    const std::uint64_t all = ~std::uint64_t{0};
+    tail &= std::endian::native == std::endian::little ? all >> (8 * (8 - text.size()))
+                                                       : ~(all >> (8 * text.size()));
+  }
   return mix(h ^ tail);
 }
 
