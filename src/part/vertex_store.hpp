@@ -41,7 +41,9 @@ class block_vector {
   const T& operator[](std::size_t i) const { return blocks_[i / block_size][i % block_size]; }
 
  private:
-  static constexpr std::size_t block_size = huge_page_size / sizeof(T);
+  // A power of two, so that finding a value takes a shift, not a division; a huge page holds
+  // it, its last eighth unused for values of 28 bytes.
+  static constexpr std::size_t block_size = std::bit_floor(huge_page_size / sizeof(T));
   std::vector<page_array<T>> blocks_;
   std::size_t size_ = 0;
 };
