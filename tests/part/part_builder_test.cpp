@@ -369,7 +369,11 @@ TEST(ReadWrittenNumber, AgreesWithFromChars) {
         "1.2.3", "1e1000", "123456789012345", "1234567890123456", "0.0000000000000001",
         // Runs of digits that end at, before and after eight bytes, read eight at a time.
         "12345678", "123456789", "-1234567", "0.12345678", "1234567.12345678", "1234567a",
-        "12345678e-5", "1234567 8"})
+        "12345678e-5", "1234567 8",
+        // Numbers that fit eight bytes after the sign, read with the point moved out, and
+        // those just past them.
+        "-0.969652", "129.951", "1234567", "1234567.1", "0.1234567", "0.12345678", "-9999999",
+        "1.e5", "1.5e5", "12.34.5", "1.-5", "-.5", "0.5 ", "7\n"})
     check(token);
   // Every coordinate "%g" can write, sampled across the magnitudes.
   std::mt19937_64 random(5);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,42 @@ TEST(PackedText, UnpacksToWhatWasPacked) {
   for (std::string_view text : {"nan 1 2", "1 -inf 2", "1,5 2 3", "1\t2 3"}) {
     char packed[max_packed];
     EXPECT_FALSE(pack(text, packed)) << text;
+  }
+}
+
+TEST(PackedText, EightAtATimeAgreesWithOneAtATime) {
+  // Vertex texts of every length up to the longest kept, from the characters "%g" writes, in
+  // a room whose bytes after the text are not packed characters.
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 20000; ++i) {
+    std::size_t size = std::uniform_int_distribution<std::size_t>(1, max_vertex_text)(random);
+    char room[max_vertex_text + 8];
+    std::memset(room, '\xff', sizeof room);
+    for (std::size_t k = 0; k < size; ++k)
+      room[k] = packed_characters[std::uniform_int_distribution<std::size_t>(0, 14)(random)];
+    std::string_view text(room, size);
+    char plain[max_packed], fast[max_packed];
+    std::optional<std::string_view> expected = pack(text, plain);
+    ASSERT_TRUE(expected) << text;
+    std::string_view packed = pack_number_text(text, fast);
+    ASSERT_EQ(packed, *expected) << text;
+    char unpacked[max_vertex_text];
+    ASSERT_EQ(std::string_view(unpacked, unpack(packed, unpacked)), text);
+  }
+}
+
+TEST(PackedText, HashIsOfTheTextAlone) {
+  // The same text hashes alike whatever bytes follow it in its room, at every length.
+  for (std::size_t size = 0; size <= max_packed; ++size) {
+    char first[max_packed], second[max_packed];
+    std::memset(first, 0, sizeof first);
+    std::memset(second, '\xa5', sizeof second);
+    for (std::size_t k = 0; k < size; ++k) first[k] = second[k] = static_cast<char>(k * 37 + 1);
+    EXPECT_EQ(text_hash({first, size}), text_hash({second, size})) << size;
+    if (size > 0) {
+      second[size - 1] ^= 1;
+      EXPECT_NE(text_hash({first, size}), text_hash({second, size})) << size;
+    }
   }
 }
 

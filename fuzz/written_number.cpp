@@ -1,0 +1,56 @@
+// Fuzz target: the part builder's reader of the coordinates it reads back, read_written_number,
+// against std::from_chars.
+// Property: for every token (the fuzz bytes cut at the separator, and the "%g" text of every
+// 8-byte window read as a double, of the fixed-notation range and as a float), the reader
+// accepts exactly what from_chars accepts as a whole, and gives the same bits, -0 and NaN too.
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "core/printf_g.hpp"
+#include "fuzz_support.hpp"
+#include "part/part_builder.hpp"
+
+using namespace facetor;
+
+namespace {
+
+// The shortest text that reads back as `value`, so that values one bit apart show apart.
+std::string exact(double value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+void check(std::string_view token) {
+  double fast = 0, plain = 0;
+  bool fast_read = read_written_number(token, fast);
+  auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), plain);
+  bool plain_read = error == std::errc() && end == token.data() + token.size();
+  fuzz::require(fast_read == plain_read, "read_written_number accepts what from_chars accepts",
+                plain_read ? "read" : "refused", fast_read ? "read" : "refused");
+  fuzz::require(
+      !fast_read || std::bit_cast<std::uint64_t>(fast) == std::bit_cast<std::uint64_t>(plain),
+      "read_written_number reads what from_chars reads", exact(plain), exact(fast));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::reader in(data, size);
+  while (in.size() > 0) check(in.text(fuzz::text_separator));
+  for (std::size_t i = 0; i + sizeof(double) <= size; i += sizeof(double)) {
+    std::uint64_t bits;
+    std::memcpy(&bits, data + i, sizeof bits);
+    // A binary exponent from 2^-20 to 2^24 too: where "%g" writes fixed notation.
+    std::uint64_t small = (bits & 0x800F'FFFF'FFFF'FFFF) | (1023 - 20 + (bits >> 52) % 45) << 52;
+    float low_half = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+    for (double value : {std::bit_cast<double>(bits), std::bit_cast<double>(small),
+                         static_cast<double>(low_half)})
+      check(printf_g(value));
+  }
+  return 0;
+}
