@@ -513,12 +513,13 @@ double crease_angle(const triangle& t, const triangle& s, bool same_way) {
 // reach this far past the text.
 constexpr std::size_t copy_word = 32;
 
-// Copies the `size` bytes of `text` to `out`; returns the end of the copy.
+// Copies the `size` bytes of `text` to `out`; returns the end of the copy. The word copied may
+// reach into the copy itself when the text lies just before it.
 char* put_copy(char* out, const char* text, std::size_t size) {
   if (size <= copy_word)
-    std::memcpy(out, text, copy_word);
+    std::memmove(out, text, copy_word);
   else
-    std::memcpy(out, text, size);
+    std::memmove(out, text, size);
   return out + size;
 }
 
