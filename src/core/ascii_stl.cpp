@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/format_g.hpp"
 #include "core/ldraw_writer.hpp"
 #include "facetor/convert.hpp"
 #include "facetor/string.hpp"
@@ -93,10 +94,48 @@ std::string_view after_keyword(std::string_view text, std::string_view keyword) 
 
 // The state that passes from line to line.
 struct ascii_state {
-  vertex first[3] = {};         // the first three vertices of the current group
+  vertex_text first[3] = {};    // the first three vertices of the current group, as written
+  vertex_text unused = {};      // the text of a vertex after the third
   std::uint64_t pending = 0;    // vertex lines since the last line of another kind
   int colour = initial_colour;  // the colour in force
+  bool direct = false;          // coordinates are written as their numbers' own text
 };
+
+bool is_list_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
+
+// What follows the keyword of a vertex line written as exporters write it: three numbers that
+// format_decimal_g takes, between blanks, tabs or commas, and after them one of those, a line
+// end or a NUL. Writes their text as a triangle line holds it; false for any other text, which
+// the general path then reads (it finds the same three numbers in any line this takes: what
+// comes after them is cut off or not read).
+bool read_vertex_text(std::string_view text, vertex_text& vertex) {
+  char* out = vertex.bytes;
+  char* const end = vertex.bytes + sizeof vertex.bytes;
+  std::size_t i = 0;
+  for (int coordinate = 0; coordinate < 3; ++coordinate) {
+    while (i < text.size() && is_list_separator(text[i])) ++i;
+    *out++ = ' ';
+    auto [length, next] = format_decimal_g(out, end, text.substr(i));
+    if (length == 0) return false;
+    i += length;
+    out = next;
+    if (i < text.size() && !is_list_separator(text[i]) &&
+        (coordinate < 2 || (text[i] != '\r' && text[i] != '\0')))
+      return false;
+  }
+  vertex.size = static_cast<std::size_t>(out - vertex.bytes);
+  return true;
+}
+
+// The line's leading blanks and tabs left out.
+std::string_view without_indent(std::string_view raw) {
+  std::size_t start = 0;
+  while (start < raw.size() && is_blank_or_tab(raw[start])) ++start;
+  return raw.substr(start);
+}
+
+// Classifies a line without its indent that starts with the keyword of `kind`.
+stl_line classify_keyword_line(std::string_view raw, stl_line_kind kind);
 
 // A group ends without a triangle: count why.
 void drop_group(const ascii_state& state, convert_stats& stats) {
@@ -105,7 +144,15 @@ void drop_group(const ascii_state& state, convert_stats& stats) {
 
 void handle_line(std::string_view raw, ascii_state& state, ldraw_writer& out,
                  convert_stats& stats) {
-  stl_line line = classify_stl_line(raw);
+  raw = without_indent(raw);
+  const stl_line_kind kind = leading_keyword(raw);
+  if (kind == stl_line_kind::vertex && state.direct &&
+      read_vertex_text(raw.substr(vertex_keyword.size() + 1),
+                       state.pending < 3 ? state.first[state.pending] : state.unused)) {
+    ++state.pending;
+    return;
+  }
+  stl_line line = classify_keyword_line(raw, kind);
   switch (line.kind) {
     case stl_line_kind::solid:
       drop_group(state, stats);
@@ -119,7 +166,7 @@ void handle_line(std::string_view raw, ascii_state& state, ldraw_writer& out,
       state.pending = 0;
       return;
     case stl_line_kind::vertex:
-      if (state.pending < 3) state.first[state.pending] = line.xyz;
+      if (state.pending < 3) out.write_vertex(line.xyz, state.first[state.pending]);
       ++state.pending;
       return;
     case stl_line_kind::other:
@@ -196,16 +243,19 @@ std::size_t shorten_line(std::span<char> line, long_line& state) {
 }  // namespace
 
 stl_line classify_stl_line(std::string_view raw) {
+  raw = without_indent(raw);
+  return classify_keyword_line(raw, leading_keyword(raw));
+}
+
+namespace {
+
+stl_line classify_keyword_line(std::string_view raw, stl_line_kind kind) {
   // Cleaning cuts a line and trims its ends, so the cleaned line is a prefix of the raw one
   // after its leading blanks and tabs. A keyword and separator that this text does not start
   // with, the cleaned line does not either: the structural lines of a facet need no cleaning.
   // One that it does start with survives when cleaning leaves more than the keyword (its
   // letters are no line ends, and trailing blanks and tabs can only take the separator).
-  std::size_t start = 0;
-  while (start < raw.size() && (raw[start] == ' ' || raw[start] == '\t')) ++start;
-  raw.remove_prefix(start);
   stl_line line;
-  stl_line_kind kind = leading_keyword(raw);
   if (kind == stl_line_kind::other) return line;
   std::string_view text = clean_line(raw);
   switch (kind) {
@@ -226,10 +276,12 @@ stl_line classify_stl_line(std::string_view raw) {
   return line;
 }
 
+}  // namespace
+
 convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats,
                              const convert_options& options) {
   ldraw_writer writer(out, options);
-  ascii_state state{.colour = options.colour};
+  ascii_state state{.colour = options.colour, .direct = !writer.moves()};
   // Lines are views into `block`; the unfinished last line of a block moves to its front
   // before the next read. When it leaves less than a sixteenth of the block to read into, it
   // is shortened to what can still matter, and the block grows only if that is not enough.

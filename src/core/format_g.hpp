@@ -2,6 +2,8 @@
 #pragma once
 
 #include <charconv>
+#include <cstddef>
+#include <string_view>
 
 namespace facetor {
 
@@ -13,5 +15,21 @@ std::to_chars_result format_g(char* first, char* last, double value);
 // The same text as format_g(first, last, double(value)), by a path of its own for floats (the
 // coordinates of binary STL): 24 significant bits take 64-bit integer arithmetic only.
 std::to_chars_result format_float_g(char* first, char* last, float value);
+
+// What format_decimal_g did: the length of the token it read (0 when it left the token to the
+// general path, writing nothing) and one past the text it wrote.
+struct decimal_g_result {
+  std::size_t length;
+  char* ptr;
+};
+
+// The text that format_g writes for the value of the number token at the start of `token`,
+// straight from its digits, for the tokens exporters write: [+|-] digits with a point
+// somewhere, an exponent of e or E and one to three digits, at most 15 significant digits, the
+// value from 1e-90 to below 1e91 or zero. A token halfway between two texts of six digits,
+// where only the double's bits can say which way it rounds, is read into a double when one
+// IEEE operation does it exactly. It leaves any other token to the general path (length 0).
+// Needs 17 bytes of room, as format_g.
+decimal_g_result format_decimal_g(char* first, char* last, std::string_view token);
 
 }  // namespace facetor

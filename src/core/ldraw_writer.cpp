@@ -57,26 +57,39 @@ void ldraw_writer::end_triangle(char* out) {
   used_ = static_cast<std::size_t>(out - buffer_.get());
 }
 
-void ldraw_writer::triangle(int colour, vertex a, vertex b, vertex c) {
-  if (moves_) {
-    a = moved(a);
-    b = moved(b);
-    c = moved(c);
+void ldraw_writer::write_vertex(const vertex& v, vertex_text& text) const {
+  const vertex w = moves_ ? moved(v) : v;
+  char* out = text.bytes;
+  char* const end = text.bytes + sizeof text.bytes;
+  for (double coordinate : w) {
+    *out++ = ' ';
+    out = format_g(out, end, coordinate).ptr;
   }
+  text.size = static_cast<std::size_t>(out - text.bytes);
+}
+
+void ldraw_writer::triangle(int colour, const vertex_text& a, const vertex_text& b,
+                            const vertex_text& c) {
   char* out = begin_triangle(colour);
-  char* const end = buffer_.get() + capacity;
-  for (const vertex* v : {&a, &b, &c}) {
-    for (double coordinate : *v) {
-      *out++ = ' ';
-      out = format_g(out, end, coordinate).ptr;
-    }
+  for (const vertex_text* v : {&a, &b, &c}) {
+    std::memcpy(out, v->bytes, vertex_text::copied);  // fixed-size copies cost no call
+    out += v->size;
   }
   end_triangle(out);
 }
 
+void ldraw_writer::triangle(int colour, vertex a, vertex b, vertex c) {
+  vertex_text texts[3];
+  write_vertex(a, texts[0]);
+  write_vertex(b, texts[1]);
+  write_vertex(c, texts[2]);
+  triangle(colour, texts[0], texts[1], texts[2]);
+}
+
 void ldraw_writer::triangle(int colour, std::span<const float, 9> xyz) {
   if (moves_) {
-    triangle(colour, {xyz[0], xyz[1], xyz[2]}, {xyz[3], xyz[4], xyz[5]}, {xyz[6], xyz[7], xyz[8]});
+    triangle(colour, vertex{xyz[0], xyz[1], xyz[2]}, vertex{xyz[3], xyz[4], xyz[5]},
+             vertex{xyz[6], xyz[7], xyz[8]});
     return;
   }
   char* out = begin_triangle(colour);

@@ -9,6 +9,14 @@
 
 namespace facetor {
 
+// One vertex as a triangle line holds it: " x y z", each coordinate as "%g" writes it (at most
+// 14 characters with its blank), with room for the formatters' 8-byte stores.
+struct vertex_text {
+  static constexpr std::size_t copied = 48;  // bytes copied whatever the size: at least 42
+  char bytes[64] = {};
+  std::size_t size = 0;
+};
+
 // Collects output in one large buffer and hands it to the sink in large writes. After a
 // failed write it drops everything; finish() reports the failure.
 class ldraw_writer {
@@ -19,6 +27,13 @@ class ldraw_writer {
   // "3 COLOUR x y z x y z x y z\n", each coordinate scaled and turned as the options say, then
   // written as "%g" writes it.
   void triangle(int colour, vertex a, vertex b, vertex c);
+  // The same for vertices already written as text.
+  void triangle(int colour, const vertex_text& a, const vertex_text& b, const vertex_text& c);
+  // The text of `v` in a triangle line, scaled and turned as the options say.
+  void write_vertex(const vertex& v, vertex_text& text) const;
+  // False when the options leave every coordinate as read: a coordinate's text is then the
+  // text of the number read, which need not pass through a double.
+  bool moves() const { return moves_; }
   // True once a write failed: nothing more will be written.
   bool failed() const { return failed_; }
   // The same for the three vertices of a binary STL record (x1 y1 z1 ... z3): the same text as
@@ -32,8 +47,9 @@ class ldraw_writer {
  private:
   // 64 KiB: writes of this size cost nothing per line; more would only fault in more pages.
   static constexpr std::size_t capacity = std::size_t{1} << 16;
-  // The longest triangle line: "3 ", an int, nine of " " and at most 13 "%g" characters, LF.
-  static constexpr std::size_t max_triangle_line = 2 + 11 + 9 * 14 + 1;
+  // The room a triangle line takes: "3 ", an int, three vertices (the last one's bytes copied
+  // whole), LF.
+  static constexpr std::size_t max_triangle_line = 2 + 11 + 2 * 42 + vertex_text::copied + 1;
 
   void flush();
   // Makes room for a triangle line and writes "3 COLOUR"; returns where the coordinates go.

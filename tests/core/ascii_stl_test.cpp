@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/printf_g.hpp"
 #include "core/streams.hpp"
 #include "facetor/convert.hpp"
 
@@ -103,6 +104,56 @@ TEST(ConvertAscii, CoordinatesAreWrittenAsPercentG) {
     std::string stl = "vertex 0 0 0\nvertex 0 0 0\nvertex 0 0 ";
     stl.append(r.in).append("\nendloop\n");
     EXPECT_EQ(convert_text(stl), "3 11 0 0 0 0 0 0 0 0 " + std::string(r.out) + "\n") << r.in;
+  }
+}
+
+// Vertex lines as exporters write them are written as text straight from their digits; any
+// line must still convert as the general reading (classify_stl_line, then "%g" of each value)
+// says, whichever way it goes.
+TEST(ConvertAscii, VertexLinesWrittenFromTheirDigitsMatchTheGeneralReading) {
+  const std::string_view lines[] = {
+      "      vertex -3.375775e+02 -2.152428e+02 0.000000e+00",
+      "vertex 1.234565e+00 1.234585E+00 -1.234575e-01",  // halfway: the doubles decide
+      "vertex 12.5 -0.001 1000000",
+      "vertex 1 2 3\r",
+      "vertex 1 2 3\rjunk",
+      "vertex 1 2 3\0junk"sv,
+      "vertex 1 2 3 junk",
+      "vertex 1 2 3 4",
+      "vertex 1 2 3,",
+      "\t VeRtEx\t1,2,,3\t ",
+      "vertex ,1 2 3",
+      "vertex 1d2 2 3",                 // left to the general reading, which takes d
+      "vertex 1 2 3d2",
+      "vertex 1 2 1234567890123456",    // sixteen digits
+      "vertex 1e-95 1e95 1e400",
+      "vertex 1e 2 3",                  // not numbers: not a vertex line
+      "vertex 1 2 3e",
+      "vertex 1 2 3x",
+      "vertex 1-2 3 4",                 // a number must end at a separator
+      "vertex 1 2 3-4",
+      "vertex 1 2 3.4.5",
+      "vertex 1 2",
+      "vertex 1 2\r3",
+      "vertex 1 2\0 3"sv,
+      "vertex 1\t\t2 3",
+      "vertex 1 .",
+      "vertex -0 +0 -0.0e0",
+  };
+  for (std::string_view line : lines) {
+    // A first line of blanks keeps a NUL out of the bytes that tell binary from ASCII.
+    std::string stl = std::string(200, ' ') + "\nvertex 9 9 9\nvertex 8 8 8\n";
+    stl.append(line).append("\nendloop\n");
+    stl_line general = classify_stl_line(line);
+    std::string expected;
+    if (general.kind == stl_line_kind::vertex) {
+      expected = "3 11 9 9 9 8 8 8";
+      for (double c : general.xyz) expected += " " + printf_g(c);
+      expected += "\n";
+    }
+    std::string shown(line);
+    for (char& c : shown) c = c == '\0' ? '@' : c == '\r' ? '^' : c;
+    EXPECT_EQ(convert_text(stl), expected) << shown;
   }
 }
 
