@@ -1,5 +1,7 @@
 // ASCII STL reading: lines split out of large blocks, classified by their first word.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -69,16 +71,14 @@ constexpr std::string_view vertex_keyword = "vertex";
 
 // The keyword that `line` starts with, if any; its first letter leaves one candidate.
 stl_line_kind leading_keyword(std::string_view line) {
-  switch (line.empty() ? '\0' : line[0]) {
+  if (line.empty()) return stl_line_kind::other;
+  switch (line[0] | 0x20) {  // folds A-Z to a-z, as starts_with_keyword does
     case 'v':
-    case 'V':
       return starts_with_keyword(line, vertex_keyword) ? stl_line_kind::vertex
                                                        : stl_line_kind::other;
     case 's':
-    case 'S':
       return starts_with_keyword(line, solid_keyword) ? stl_line_kind::solid : stl_line_kind::other;
     case 'e':
-    case 'E':
       return starts_with_keyword(line, endsolid_keyword) ? stl_line_kind::endsolid
                                                          : stl_line_kind::other;
     default:
@@ -115,7 +115,7 @@ bool read_vertex_text(std::string_view text, vertex_text& vertex) {
   for (int coordinate = 0; coordinate < 3; ++coordinate) {
     while (i < text.size() && is_list_separator(text[i])) ++i;
     *out++ = ' ';
-    auto [length, next] = format_decimal_g(out, end, text.substr(i));
+    auto [length, next] = format_decimal_g(out, end, {text.data() + i, text.size() - i});
     if (length == 0) return false;
     i += length;
     out = next;
@@ -127,9 +127,22 @@ bool read_vertex_text(std::string_view text, vertex_text& vertex) {
   return true;
 }
 
-// The line's leading blanks and tabs left out.
+// The line's leading blanks and tabs left out. Exporters indent every line by up to eight
+// blanks: they are looked at eight at a time where eight bytes are left.
 std::string_view without_indent(std::string_view raw) {
   std::size_t start = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t low_bits = 0x7f7f'7f7f'7f7f'7f7f;
+    // The top bit of each byte that is not zero, with no carry between bytes.
+    auto nonzero_bytes = [](std::uint64_t x) { return ((x & low_bits) + low_bits) | x; };
+    for (; raw.size() - start >= 8; start += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, raw.data() + start, 8);
+      std::uint64_t text = nonzero_bytes(word ^ 0x2020'2020'2020'2020) &
+                           nonzero_bytes(word ^ 0x0909'0909'0909'0909) & ~low_bits;
+      if (text != 0) return raw.substr(start + std::countr_zero(text) / 8);
+    }
+  }
   while (start < raw.size() && is_blank_or_tab(raw[start])) ++start;
   return raw.substr(start);
 }
@@ -146,11 +159,15 @@ void handle_line(std::string_view raw, ascii_state& state, ldraw_writer& out,
                  convert_stats& stats) {
   raw = without_indent(raw);
   const stl_line_kind kind = leading_keyword(raw);
-  if (kind == stl_line_kind::vertex && state.direct &&
-      read_vertex_text(raw.substr(vertex_keyword.size() + 1),
-                       state.pending < 3 ? state.first[state.pending] : state.unused)) {
-    ++state.pending;
-    return;
+  if (kind == stl_line_kind::vertex && state.direct) {
+    // What follows the keyword and its separator (a view made without substr's check: the
+    // keyword found says the line is long enough).
+    const std::size_t start = vertex_keyword.size() + 1;
+    vertex_text& text = state.pending < 3 ? state.first[state.pending] : state.unused;
+    if (read_vertex_text({raw.data() + start, raw.size() - start}, text)) {
+      ++state.pending;
+      return;
+    }
   }
   stl_line line = classify_keyword_line(raw, kind);
   switch (line.kind) {
