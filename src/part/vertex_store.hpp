@@ -3,6 +3,7 @@
 // the part builder.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -54,15 +55,22 @@ class block_vector {
 class text_store {
  public:
   static constexpr std::size_t block_size = huge_page_size;
-  // Appends `text` (at most block_size bytes); its position, or none when 4 GiB are used.
+  // A text up to this long is copied as one piece of this size, which takes a few moves where
+  // a copy of any size takes a loop; it may reach past the text into the room after it.
+  static constexpr std::size_t copy_piece = 32;
+  // Appends `text` (at most block_size - copy_piece bytes, in a room of at least copy_piece
+  // bytes); its position, or none when 4 GiB are used.
   std::optional<std::uint32_t> add(std::string_view text) {
-    if (blocks_.empty() || block_size - used_.back() < text.size()) {
+    if (blocks_.empty() || block_size - used_.back() < std::max(text.size(), copy_piece)) {
       if (blocks_.size() == max_blocks) return std::nullopt;
       blocks_.push_back(new_block<char>(block_size, blocks_.size()));
       used_.push_back(0);
     }
     std::size_t block = blocks_.size() - 1;
-    std::memcpy(blocks_[block].data() + used_[block], text.data(), text.size());
+    if (text.size() <= copy_piece)
+      std::memcpy(blocks_[block].data() + used_[block], text.data(), copy_piece);
+    else
+      std::memcpy(blocks_[block].data() + used_[block], text.data(), text.size());
     std::uint32_t position = static_cast<std::uint32_t>(block * block_size + used_[block]);
     used_[block] += text.size();
     return position;

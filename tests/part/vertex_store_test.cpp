@@ -89,8 +89,11 @@ TEST(BlockStorage, ValuesAndTextsKeptAcrossBlocks) {
   std::vector<std::uint32_t> positions;
   std::size_t bytes = 0;
   for (std::size_t i = 0; bytes < 2 * text_store::block_size + 1000; ++i) {
+    // Each text in a room as the builder keeps them, which add() may read past the text.
     std::string text = text_of_number(i);
-    positions.push_back(*texts.add(text));
+    char room[max_packed] = {};
+    text.copy(room, text.size());
+    positions.push_back(*texts.add({room, text.size()}));
     bytes += text.size();
   }
   for (std::size_t i = 0; i < positions.size(); ++i) {
