@@ -498,15 +498,45 @@ edge_sharing share_edge(std::span<const corner> around_a, const corner& c) {
   return sharing;
 }
 
-// The crease between two facets, in degrees, from their unit normals; one normal turns round
+// The crease between two facets, from their unit normals: the length of their cross product
+// and their dot product, the sine and cosine of the angle between them. One normal turns round
 // when the two run the same way along the edge, as one of them is then wound the wrong way.
-double crease_angle(const triangle& t, const triangle& s, bool same_way) {
+struct crease {
+  double across;
+  double along;
+};
+
+crease crease_between(const triangle& t, const triangle& s, bool same_way) {
   point n{t.normal[0], t.normal[1], t.normal[2]};
   point m{s.normal[0], s.normal[1], s.normal[2]};
   if (same_way) m = {-m.x, -m.y, -m.z};
   point c = cross(n, m);
-  // atan2 keeps small angles accurate, where acos of a dot product near 1 does not.
-  return std::atan2(std::sqrt(dot(c, c)), dot(n, m)) * degrees_per_radian;
+  return {std::sqrt(dot(c, c)), dot(n, m)};
+}
+
+// An angle in degrees that creases are compared with, and its cosine and sine.
+struct crease_limit {
+  double degrees;
+  double cos;
+  double sin;
+};
+
+crease_limit limit_of(double degrees) {
+  return {degrees, std::cos(degrees / degrees_per_radian), std::sin(degrees / degrees_per_radian)};
+}
+
+// Whether the crease's angle in degrees is above the limit. The sign of across * cos - along *
+// sin, the sine of the angle less the limit, says so at once, unless the two are within about
+// 1e-9 radian (or the limit is not between 0 and 180 degrees): then the angle itself, by atan2,
+// which keeps small angles accurate where acos of a dot product near 1 does not.
+bool sharper(const crease& c, const crease_limit& limit) {
+  if (limit.degrees > 0 && limit.degrees < 180) {
+    double side = c.across * limit.cos - c.along * limit.sin;
+    double margin = 1e-9 * (c.across + std::abs(c.along));
+    if (side > margin) return true;
+    if (side < -margin) return false;
+  }
+  return std::atan2(c.across, c.along) * degrees_per_radian > limit.degrees;
 }
 
 // Texts up to this long are copied as one word of this size: the room copied from and to must
@@ -583,6 +613,8 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
   // a conditional line's fourth vertex too. The edges that start at a vertex are judged
   // together, from the triangles around it, each read once.
   page_array<std::uint32_t> fourth_vertices(triangles.size() * 3);
+  const crease_limit edge_limit = limit_of(options.edge_angle + angle_tolerance);
+  const crease_limit coplanar_limit = limit_of(coplanar_angle);
   std::vector<corner> corners;
   for (std::uint32_t a = 0; a < vertices; ++a) {
     corners.clear();
@@ -601,10 +633,10 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
         const triangle& other = triangles[sharing.first_other.t];
         if (sharing.first_other.same_way) ++stats.inconsistent_edges;
         if (other.colour == tri.colour) {
-          double angle = crease_angle(tri, other, sharing.first_other.same_way);
-          line = angle > options.edge_angle + angle_tolerance ? edge_line_2
-                 : angle > coplanar_angle                     ? conditional_line_5
-                                                              : no_line;
+          crease c = crease_between(tri, other, sharing.first_other.same_way);
+          line = sharper(c, edge_limit)       ? edge_line_2
+                 : sharper(c, coplanar_limit) ? conditional_line_5
+                                              : no_line;
         }
       }
       if (line == conditional_line_5)
