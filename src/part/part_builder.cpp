@@ -297,8 +297,8 @@ void sort3(std::uint32_t (&v)[3]) {
 
 std::uint32_t part_builder::mesh::vertex_number(std::string_view text, std::uint64_t hash) {
   std::size_t slot = 0;
-  auto text_of = [this](std::uint32_t v) { return packed_text(v); };
-  if (std::optional<std::uint32_t> known = vertex_numbers.find(text, hash, text_of, slot))
+  auto is_text = [this, text](std::uint32_t v) { return same_packed_text(packed_text(v), text); };
+  if (std::optional<std::uint32_t> known = vertex_numbers.find(hash, is_text, slot))
     return *known;
   std::optional<std::uint32_t> position = texts.add(text);
   if (!position || vertex_texts.size() >= no_index - 1) {

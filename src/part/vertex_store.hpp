@@ -218,22 +218,42 @@ inline std::uint64_t text_hash(std::string_view text) {
   return mix(h ^ tail);
 }
 
+// Whether two packed texts are the same, a word at a time where both are at most 32 bytes long:
+// each must be kept in a text_store or in a room of max_packed bytes.
+inline bool same_packed_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() > text_store::copy_piece) return a == b;
+  for (std::size_t i = 0; i < a.size(); i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    std::uint64_t differ = x ^ y;
+    // Of the last word only the texts' bytes count: the low ones on a little-endian machine.
+    if (std::size_t left = a.size() - i; left < 8) {
+      const std::uint64_t all = ~std::uint64_t{0};
+      differ &= std::endian::native == std::endian::little ? all >> (8 * (8 - left))
+                                                           : ~(all >> (8 * left));
+    }
+    if (differ != 0) return false;
+  }
+  return true;
+}
+
 // Vertex numbers by text: open addressing with linear probing. A slot holds the number + 1 in
 // its low half (0 is empty) and the upper half of the text's hash in its high half, so that a
 // probe compares texts (a read far away in memory) only when the hashes agree, and growing
 // needs no text at all. The table doubles at three quarters full.
 class vertex_table {
  public:
-  // The number of the vertex whose text is `text`, for `text_of` giving each vertex's text;
-  // else the slot where a new one goes, to be passed to add().
-  template <class TextOf>
-  std::optional<std::uint32_t> find(std::string_view text, std::uint64_t hash, TextOf text_of,
-                                    std::size_t& slot) {
+  // The number of the vertex with text of hash `hash` for which `is_text(v)` says its text is
+  // the one searched; else the slot where a new one goes, to be passed to add().
+  template <class IsText>
+  std::optional<std::uint32_t> find(std::uint64_t hash, IsText is_text, std::size_t& slot) {
     if ((filled_ + 1) * 4 > slots_.size() * 3) grow();
     const std::uint64_t tag = hash >> 32;
     for (slot = tag & mask(); slots_[slot] != 0; slot = (slot + 1) & mask()) {
       std::uint32_t v = static_cast<std::uint32_t>(slots_[slot]) - 1;
-      if (slots_[slot] >> 32 == tag && text_of(v) == text) return v;
+      if (slots_[slot] >> 32 == tag && is_text(v)) return v;
     }
     return std::nullopt;
   }

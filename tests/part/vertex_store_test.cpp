@@ -58,17 +58,21 @@ TEST(PackedText, EightAtATimeAgreesWithOneAtATime) {
   }
 }
 
-TEST(PackedText, HashIsOfTheTextAlone) {
-  // The same text hashes alike whatever bytes follow it in its room, at every length.
+TEST(PackedText, HashAndSamenessAreOfTheTextAlone) {
+  // The same text hashes alike and is the same whatever bytes follow it in its room, at every
+  // length; a text that differs in its last byte is another.
   for (std::size_t size = 0; size <= max_packed; ++size) {
     char first[max_packed], second[max_packed];
     std::memset(first, 0, sizeof first);
     std::memset(second, '\xa5', sizeof second);
     for (std::size_t k = 0; k < size; ++k) first[k] = second[k] = static_cast<char>(k * 37 + 1);
     EXPECT_EQ(text_hash({first, size}), text_hash({second, size})) << size;
+    EXPECT_TRUE(same_packed_text({first, size}, {second, size})) << size;
     if (size > 0) {
+      EXPECT_FALSE(same_packed_text({first, size}, {second, size - 1})) << size;
       second[size - 1] ^= 1;
       EXPECT_NE(text_hash({first, size}), text_hash({second, size})) << size;
+      EXPECT_FALSE(same_packed_text({first, size}, {second, size})) << size;
     }
   }
 }
@@ -107,26 +111,29 @@ TEST(VertexTable, CollidingHashesAndGrowthKeepEveryNumber) {
   // Many texts share each hash, so that every search meets other texts' slots with equal
   // tags; thousands of them make the table grow several times.
   std::vector<std::string> texts;
-  auto text_of = [&texts](std::uint32_t v) { return std::string_view(texts[v]); };
+  auto is = [&texts](std::string_view text) {
+    return [&texts, text](std::uint32_t v) { return texts[v] == text; };
+  };
   auto hash_of = [](std::size_t i) { return (i % 5) * 0x9e37'79b9'7f4a'7c15; };
   vertex_table table;
   for (std::size_t i = 0; i < 5000; ++i) {
     std::string text = text_of_number(i);
     std::size_t slot = 0;
-    ASSERT_FALSE(table.find(text, hash_of(i), text_of, slot)) << i;
+    ASSERT_FALSE(table.find(hash_of(i), is(text), slot)) << i;
     table.add(slot, hash_of(i), static_cast<std::uint32_t>(texts.size()));
     texts.push_back(text);
   }
   for (std::size_t i = 0; i < 5000; ++i) {
     std::size_t slot = 0;
-    std::optional<std::uint32_t> v = table.find(text_of_number(i), hash_of(i), text_of, slot);
+    std::string text = text_of_number(i);
+    std::optional<std::uint32_t> v = table.find(hash_of(i), is(text), slot);
     ASSERT_TRUE(v) << i;
     EXPECT_EQ(*v, i);
   }
   // A known text under another hash is not found, nor a new text under a known hash.
   std::size_t slot = 0;
-  EXPECT_FALSE(table.find(text_of_number(3), hash_of(4), text_of, slot));
-  EXPECT_FALSE(table.find(text_of_number(5000), hash_of(5000), text_of, slot));
+  EXPECT_FALSE(table.find(hash_of(4), is(text_of_number(3)), slot));
+  EXPECT_FALSE(table.find(hash_of(5000), is(text_of_number(5000)), slot));
 }
 
 }  // namespace
