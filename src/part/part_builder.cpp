@@ -664,7 +664,7 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
   // full: "3 C", "2 24" or "5 24", then up to four vertices, each a blank and its text, and
   // room for a copy of a whole word past a text's end.
   constexpr std::size_t longest_line = 8 + 4 * (1 + max_vertex_text) + 1 + copy_word;
-  std::array<char, 16384> block;
+  std::array<char, 4096> block;
   std::size_t used = 0;
   auto flush = [&] {
     writer.append({block.data(), used});
