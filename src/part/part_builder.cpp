@@ -521,8 +521,17 @@ struct crease_limit {
   double sin;
 };
 
+// The limit's cosine and sine need be close only to far below 1e-9: they come from the series
+// of half the angle, and the double angle, as the maths library's own would add the pages of its
+// tables to every run that has a crease.
 crease_limit limit_of(double degrees) {
-  return {degrees, std::cos(degrees / degrees_per_radian), std::sin(degrees / degrees_per_radian)};
+  const double half = degrees / degrees_per_radian / 2;
+  double cos_half = 0, sin_half = 0, term = 1;
+  for (int n = 0; n < 40; ++n) {
+    (n % 2 == 0 ? cos_half : sin_half) += (n % 4 < 2 ? term : -term);
+    term *= half / (n + 1);
+  }
+  return {degrees, cos_half * cos_half - sin_half * sin_half, 2 * sin_half * cos_half};
 }
 
 // Whether the crease's angle in degrees is above the limit. The sign of across * cos - along *
