@@ -16,9 +16,13 @@ std::size_t huge_mapping(std::size_t bytes) {
 
 }  // namespace
 
-void* allocate_pages(std::size_t bytes, bool huge) {
+void* allocate_pages(std::size_t bytes, bool huge, bool at_once) {
   if (!huge || bytes < huge_page_size) {
-    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#ifdef MAP_POPULATE
+    if (at_once) flags |= MAP_POPULATE;
+#endif
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
     return pages == MAP_FAILED ? nullptr : pages;
   }
   // A huge page needs an address that is a multiple of its size: map one more, keep an
@@ -35,6 +39,12 @@ void* allocate_pages(std::size_t bytes, bool huge) {
 #ifdef MADV_HUGEPAGE
   // Only advice: where huge pages are off or none is free, small ones serve.
   madvise(reinterpret_cast<void*>(aligned), kept, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  // Only as far as asked: a last huge page part of which is used counts in full anyway.
+  if (at_once) madvise(reinterpret_cast<void*>(aligned), bytes, MADV_POPULATE_WRITE);
+#else
+  (void)at_once;
 #endif
   return reinterpret_cast<void*>(aligned);
 }

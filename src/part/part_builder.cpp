@@ -442,8 +442,9 @@ struct incidence {
 
 incidence triangles_around_vertices(const block_vector<triangle>& triangles,
                                     std::size_t vertices) {
-  incidence in{page_array<std::uint32_t>(vertices + 1),
-               page_array<std::uint32_t>(triangles.size() * 3)};
+  // Both filled whole at once.
+  incidence in{page_array<std::uint32_t>(vertices + 1, true, true),
+               page_array<std::uint32_t>(triangles.size() * 3, true, true)};
   for (std::size_t t = 0; t < triangles.size(); ++t)
     for (std::uint32_t v : triangles[t].v) ++in.first[v + 1];
   for (std::size_t v = 0; v < vertices; ++v) in.first[v + 1] += in.first[v];

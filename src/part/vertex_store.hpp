@@ -271,7 +271,8 @@ class vertex_table {
   std::size_t mask() const { return slots_.size() - 1; }
   void grow() {
     page_array<std::uint64_t> old = std::move(slots_);
-    slots_ = page_array<std::uint64_t>(old.size() == 0 ? 1024 : old.size() * 2);
+    // Mapped in at once: the entries moved in touch every page of it.
+    slots_ = page_array<std::uint64_t>(old.size() == 0 ? 1024 : old.size() * 2, true, true);
     for (std::uint64_t entry : old.span()) {
       if (entry == 0) continue;
       std::size_t slot = (entry >> 32) & mask();
