@@ -242,9 +242,9 @@ struct part_builder::mesh {
   block_vector<std::uint32_t> vertex_texts;  // each vertex's text position
   block_vector<triangle> triangles;          // those kept
   std::vector<solid_header> solids;
-  vertex_table vertex_numbers;               // freed at the end of the input
-  std::string carry;      // an unfinished line from the end of the last write
-  std::string long_line;  // a triangle's line too long for the room on the stack
+  vertex_table vertex_numbers;  // freed at the end of the input
+  std::string carry;            // an unfinished line from the end of the last write
+  std::string long_line;        // a triangle's line too long for the room on the stack
   std::array<pending_triangle, pending_batch> pending;
   std::size_t pending_count = 0;
   bool has_origin = false;
@@ -298,8 +298,7 @@ void sort3(std::uint32_t (&v)[3]) {
 std::uint32_t part_builder::mesh::vertex_number(std::string_view text, std::uint64_t hash) {
   std::size_t slot = 0;
   auto is_text = [this, text](std::uint32_t v) { return same_packed_text(packed_text(v), text); };
-  if (std::optional<std::uint32_t> known = vertex_numbers.find(hash, is_text, slot))
-    return *known;
+  if (std::optional<std::uint32_t> known = vertex_numbers.find(hash, is_text, slot)) return *known;
   std::optional<std::uint32_t> position = texts.add(text);
   if (!position || vertex_texts.size() >= no_index - 1) {
     too_large = true;
@@ -740,8 +739,8 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
       std::memcpy(out, kind == edge_line_2 ? "2 24" : "5 24", 4);
       out = put_corner(put_corner(out + 4, tri, k), tri, (k + 1) % 3);
       if (kind == conditional_line_5)
-        out = put_vertex(put_corner(out, tri, (k + 2) % 3),
-                         fourth_vertices[std::size_t{t} * 3 + k]);
+        out =
+            put_vertex(put_corner(out, tri, (k + 2) % 3), fourth_vertices[std::size_t{t} * 3 + k]);
       line_end(out);
     }
   }

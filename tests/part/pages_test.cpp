@@ -16,7 +16,8 @@ TEST(PageArray, ZeroedAndWritableFromFirstToLastValue) {
   // Below a huge page, exactly one, and one and a bit, which ends inside a page.
   for (std::size_t size :
        {std::size_t{1}, std::size_t{1000}, huge_page_size / 8, huge_page_size / 8 * 3 / 2 + 3}) {
-    for (auto [huge, at_once] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
+    for (auto [huge, at_once] :
+         {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
       page_array<std::uint64_t> values(size, huge, at_once);
       ASSERT_EQ(values.size(), size);
       std::size_t nonzero = 0;
