@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ldraw_writer.hpp"
+#include "core/read_digits.hpp"
 #include "part/pages.hpp"
 #include "part/vertex_store.hpp"
 
@@ -52,27 +53,6 @@ int digit_run(std::uint64_t chunk, std::uint64_t& values) {
   // which are not read).
   std::uint64_t not_digits = (values | (values + 0x7676'7676'7676'7676)) & 0x8080'8080'8080'8080;
   return not_digits ? std::countr_zero(not_digits) / 8 : 8;
-}
-
-constexpr std::uint32_t eight_powers[] = {1,      10,      100,      1000,     10000,
-                                          100000, 1000000, 10000000, 100000000};
-
-// Reads the digits at `p` into `digits` (which each multiplies by ten), eight at a time where
-// eight bytes are left on a little-endian machine; returns how many it read.
-int read_digits(const char*& p, const char* end, std::uint64_t& digits) {
-  int count = 0;
-  if (std::endian::native == std::endian::little && end - p >= 8) {
-    std::uint64_t values;
-    int n = digit_run(eight_bytes(p), values);
-    if (n == 0) return 0;
-    digits = digits * eight_powers[n] + digits_value(values, n);
-    p += n;
-    count = n;
-    if (n < 8) return count;
-  }
-  for (; p != end && static_cast<unsigned>(*p - '0') < 10; ++p, ++count)
-    digits = digits * 10 + static_cast<unsigned>(*p - '0');
-  return count;
 }
 
 // Reads the number at `p` up to a blank or `end` when it takes one exact multiplication or
