@@ -2,6 +2,7 @@
 // general path makes of the token: the correctly rounded double written by printf("%g"). Tens of millions of
 // tokens in an optimised build (FACETOR_FORMAT_G_SAMPLES sets the count, as for format_g).
 #include "core/format_g.hpp"
+#include "core/format_samples.hpp"
 #include "core/printf_g.hpp"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,6 @@
 using namespace facetor;
 
 namespace {
-
-std::uint64_t sample_count() {
-  if (const char* text = std::getenv("FACETOR_FORMAT_G_SAMPLES"))
-    return std::strtoull(text, nullptr, 10);
-  return FACETOR_FORMAT_G_SAMPLES;
-}
 
 struct taken {
   std::size_t length = 0;  // 0: left to the general path
@@ -151,7 +146,7 @@ TEST(FormatDecimalG, MatchesPrintfOnTheTokensExportersWrite) {
   std::mt19937_64 random(3);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   comparison c;
-  std::uint64_t count = sample_count() / 6;
+  std::uint64_t count = format_sample_count() / 6;
   std::uint64_t e_tokens = 0, e_tokens_left = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
     double magnitude = std::pow(10.0, -20.0 + 40.0 * unit(random));
@@ -192,7 +187,7 @@ TEST(FormatDecimalG, MatchesPrintfOnRandomDigitsNearRoundingPoints) {
   // points where six digits round one way or the other.
   std::mt19937_64 random(4);
   comparison c;
-  std::uint64_t count = sample_count() / 6;
+  std::uint64_t count = format_sample_count() / 6;
   for (std::uint64_t i = 0; i < count; ++i) {
     int digits = 1 + static_cast<int>(random() % 18);
     std::string mantissa;

@@ -3,6 +3,7 @@
 // the environment variable of the same name overrides it). bench/float_g_check compares all
 // 2^32 of them.
 #include "core/format_g.hpp"
+#include "core/format_samples.hpp"
 #include "core/printf_g.hpp"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,6 @@
 using namespace facetor;
 
 namespace {
-
-std::uint64_t sample_count() {
-  if (const char* text = std::getenv("FACETOR_FORMAT_G_SAMPLES"))
-    return std::strtoull(text, nullptr, 10);
-  return FACETOR_FORMAT_G_SAMPLES;
-}
 
 // Compares format_float_g with printf and with format_g for every value given; keeps the
 // first mismatches to show.
@@ -100,7 +95,7 @@ TEST(FormatFloatG, MatchesPrintfOnRandomFloats) {
   // range of the fast path and a little beyond either end.
   std::mt19937_64 random(4);
   comparison c;
-  std::uint64_t count = sample_count() / 2;
+  std::uint64_t count = format_sample_count() / 2;
   for (std::uint64_t i = 0; i < count; ++i) {
     std::uint64_t draw = random();
     auto bits = static_cast<std::uint32_t>(draw);

@@ -2,6 +2,7 @@
 // millions of doubles in an optimised build (FACETOR_FORMAT_G_SAMPLES sets the count; the
 // environment variable of the same name overrides it).
 #include "core/format_g.hpp"
+#include "core/format_samples.hpp"
 #include "core/printf_g.hpp"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,6 @@ using namespace facetor;
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
-
-std::uint64_t sample_count() {
-  if (const char* text = std::getenv("FACETOR_FORMAT_G_SAMPLES"))
-    return std::strtoull(text, nullptr, 10);
-  return FACETOR_FORMAT_G_SAMPLES;
-}
 
 // Compares format_g with printf for every value given; keeps the first mismatches to show.
 struct comparison {
@@ -103,7 +98,7 @@ TEST(FormatG, WritesWhatPrintfWritesForNamedValues) {
 TEST(FormatG, MatchesPrintfOnRandomBitPatterns) {
   std::mt19937_64 random(1);
   comparison c;
-  std::uint64_t count = sample_count() / 3;
+  std::uint64_t count = format_sample_count() / 3;
   for (std::uint64_t i = 0; i < count; ++i) {
     std::uint64_t bits = random();
     // Every other value has its exponent near the fixed-notation range, where the fast path
@@ -122,7 +117,7 @@ TEST(FormatG, MatchesPrintfOnDecimalValuesAndTheirNeighbours) {
   // reach the converter; a fifth of them seven digits ending in 5, a rounding midpoint.
   std::mt19937_64 random(2);
   comparison c;
-  std::uint64_t count = sample_count() / 9;
+  std::uint64_t count = format_sample_count() / 9;
   for (std::uint64_t i = 0; i < count; ++i) {
     bool midpoint = i % 5 == 0;
     int digits = midpoint ? 7 : 1 + static_cast<int>(random() % 17);
@@ -151,7 +146,7 @@ TEST(FormatG, MatchesPrintfOnEveryExactTieOfFixedNotation) {
   // otherwise; ties above the fixed range (exponent form) are sampled.
   comparison c;
   std::uint64_t stride =
-      std::max<std::uint64_t>(1, 40'000'000 / std::max<std::uint64_t>(1, sample_count()));
+      std::max<std::uint64_t>(1, 40'000'000 / std::max<std::uint64_t>(1, format_sample_count()));
   std::uint64_t tie_index = 0;
   std::uint64_t five_power = 1;
   for (int e = 5; e >= -4; --e, five_power *= 5) {
@@ -166,7 +161,7 @@ TEST(FormatG, MatchesPrintfOnEveryExactTieOfFixedNotation) {
   std::mt19937_64 random(3);
   std::uint64_t five_powers[13] = {1};
   for (int i = 1; i < 13; ++i) five_powers[i] = five_powers[i - 1] * 5;
-  for (std::uint64_t i = 0; i < sample_count() / 30; ++i) {
+  for (std::uint64_t i = 0; i < format_sample_count() / 30; ++i) {
     int e = 6 + static_cast<int>(random() % 12);  // (2n + 1) * 5^(e-5) stays below 2^53
     std::uint64_t odd = 200'001 + 2 * (random() % 900'000);
     c.check_with_neighbours(std::ldexp(static_cast<double>(odd * five_powers[e - 5]), e - 6));
