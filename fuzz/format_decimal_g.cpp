@@ -1,9 +1,12 @@
-// Fuzz target: format_decimal_g, the "%g" text of a number token straight from its digits.
-// Property: whenever it takes a token, it read exactly the token the general number reader
-// reads and wrote what printf("%g") writes for the value that reader takes, within the 17
-// bytes of room it asks for. Each input is tried as it is and with its bytes mapped onto the
-// characters of numbers, which most random bytes are not. At the end the run reports how many
-// tokens the fast path took, so that a run shows it was reached.
+// Fuzz target: format_decimal_g, the "%g" text of a number token straight from its digits,
+// and read_decimal's value. Properties: whenever read_decimal and decimal_value give a value,
+// it is the general reader's, bit for bit, over the same token; whenever format_decimal_g takes
+// a token, it read exactly the token the general number reader reads and wrote what
+// printf("%g") writes for the value that reader takes, within the 17 bytes of room it asks
+// for. Each input is tried as it is and with its bytes mapped onto the characters of numbers,
+// which most random bytes are not. At the end the run reports how many tokens the fast path
+// took, so that a run shows it was reached.
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -31,6 +34,15 @@ tally counts;
 
 void check(std::string_view token) {
   ++counts.tried;
+  // The value read without the general reader, where it is read, is the general reader's.
+  const decimal_number number = read_decimal(token);
+  if (double value = 0; number.length != 0 && decimal_value(number, value)) {
+    scan::number_read general = scan::read_number(token);
+    fuzz::require(
+        number.length == general.length &&
+            std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(general.value),
+        "decimal_value is the general reader's value");
+  }
   constexpr std::size_t room = 17;
   auto out = std::make_unique<char[]>(room);  // the sanitizer sees any store past it
   auto [length, end] = format_decimal_g(out.get(), out.get() + room, token);
@@ -42,9 +54,10 @@ void check(std::string_view token) {
   scan::number_read general = scan::read_number(token);
   fuzz::require(length == general.length, "the token read is the general reader's token",
                 std::to_string(general.length), std::to_string(length));
-  fuzz::require(std::string_view(out.get(), std::size_t(end - out.get())) == printf_g(general.value),
-                "format_decimal_g writes what printf(\"%g\") writes", printf_g(general.value),
-                std::string_view(out.get(), std::size_t(end - out.get())));
+  fuzz::require(
+      std::string_view(out.get(), std::size_t(end - out.get())) == printf_g(general.value),
+      "format_decimal_g writes what printf(\"%g\") writes", printf_g(general.value),
+      std::string_view(out.get(), std::size_t(end - out.get())));
 }
 
 }  // namespace

@@ -104,27 +104,45 @@ struct ascii_state {
 bool is_list_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
 // What follows the keyword of a vertex line written as exporters write it: three numbers that
-// format_decimal_g takes, between blanks, tabs or commas, and after them one of those, a line
-// end or a NUL. Writes their text as a triangle line holds it; false for any other text, which
+// `take` reads (it returns a token's length, or 0 for one it leaves), between blanks, tabs or
+// commas, and after them one of those, a line end or a NUL. False for any other text, which
 // the general path then reads (it finds the same three numbers in any line this takes: what
 // comes after them is cut off or not read).
-bool read_vertex_text(std::string_view text, vertex_text& vertex) {
-  char* out = vertex.bytes;
-  char* const end = vertex.bytes + sizeof vertex.bytes;
+template <typename Take>
+bool read_vertex_numbers(std::string_view text, Take take) {
   std::size_t i = 0;
   for (int coordinate = 0; coordinate < 3; ++coordinate) {
     while (i < text.size() && is_list_separator(text[i])) ++i;
-    *out++ = ' ';
-    auto [length, next] = format_decimal_g(out, end, {text.data() + i, text.size() - i});
+    const std::size_t length = take(coordinate, std::string_view(text.data() + i, text.size() - i));
     if (length == 0) return false;
     i += length;
-    out = next;
     if (i < text.size() && !is_list_separator(text[i]) &&
         (coordinate < 2 || (text[i] != '\r' && text[i] != '\0')))
       return false;
   }
-  vertex.size = static_cast<std::size_t>(out - vertex.bytes);
   return true;
+}
+
+// The vertex's text, made straight from the numbers' digits.
+bool read_vertex_text(std::string_view text, vertex_text& vertex) {
+  char* out = vertex.bytes;
+  char* const end = vertex.bytes + sizeof vertex.bytes;
+  const bool read = read_vertex_numbers(text, [&](int, std::string_view token) {
+    *out++ = ' ';
+    auto [length, next] = format_decimal_g(out, end, token);
+    out = next;
+    return length;
+  });
+  vertex.size = static_cast<std::size_t>(out - vertex.bytes);
+  return read;
+}
+
+// The vertex's coordinates, for the options to move them.
+bool read_vertex_values(std::string_view text, vertex& xyz) {
+  return read_vertex_numbers(text, [&](int coordinate, std::string_view token) {
+    const decimal_number number = read_decimal(token);
+    return decimal_value(number, xyz[coordinate]) ? number.length : 0;
+  });
 }
 
 // The line's leading blanks and tabs left out. Exporters indent every line by up to eight
@@ -159,12 +177,15 @@ void handle_line(std::string_view raw, ascii_state& state, ldraw_writer& out,
                  convert_stats& stats) {
   raw = without_indent(raw);
   const stl_line_kind kind = leading_keyword(raw);
-  if (kind == stl_line_kind::vertex && state.direct) {
+  if (kind == stl_line_kind::vertex) {
     // What follows the keyword and its separator (a view made without substr's check: the
     // keyword found says the line is long enough).
     const std::size_t start = vertex_keyword.size() + 1;
+    const std::string_view numbers(raw.data() + start, raw.size() - start);
     vertex_text& text = state.pending < 3 ? state.first[state.pending] : state.unused;
-    if (read_vertex_text({raw.data() + start, raw.size() - start}, text)) {
+    vertex xyz;
+    if (state.direct ? read_vertex_text(numbers, text) : read_vertex_values(numbers, xyz)) {
+      if (!state.direct) out.write_vertex(xyz, text);
       ++state.pending;
       return;
     }

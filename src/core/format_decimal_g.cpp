@@ -1,4 +1,5 @@
 // "%g" text straight from a number's digits, for the ASCII coordinates exporters write.
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cstdint>
@@ -11,8 +12,6 @@ namespace facetor {
 
 namespace {
 
-#ifndef FACETOR_FORMAT_G_TO_CHARS
-
 // A decimal of at most 15 significant digits is more than half a double's spacing away from
 // any other such decimal, so the double nearest to it lies on the same side of every rounding
 // point of six digits (decimals of seven digits ending in 5) as the decimal itself, unless the
@@ -22,22 +21,15 @@ constexpr int most_significant_digits = 15;
 // Far inside the doubles' normal range, and short of the three-digit exponents of "%g".
 constexpr int most_decimal_exponent = 90;
 
-constexpr std::uint64_t powers_of_ten[] = {1,
-                                           10,
-                                           100,
-                                           1000,
-                                           10000,
-                                           100000,
-                                           1000000,
-                                           10000000,
-                                           100000000,
-                                           1000000000,
-                                           10000000000,
-                                           100000000000,
-                                           1000000000000,
-                                           10000000000000,
-                                           100000000000000,
-                                           1000000000000000};
+constexpr auto powers_of_ten = [] {
+  std::array<std::uint64_t, most_significant_digits + 1> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
 
 // The count of decimal digits of `value` (1 to 10^15 - 1): log10 from the bit width, corrected
 // by one comparison.
@@ -53,31 +45,13 @@ constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The double nearest to significand * 10^exponent, where one IEEE operation on two exact
-// doubles rounds it correctly (as the number readers take it): a significand below 2^53, a
-// power of ten within +/-22, and double arithmetic done in double precision.
-bool exact_double(std::uint64_t significand, int exponent, double& value) {
-  if constexpr (FLT_EVAL_METHOD != 0) return false;
-  if (significand > std::uint64_t{1} << 53 || exponent < -22 || exponent > 22) return false;
-  value = exponent < 0 ? double(significand) / exact_powers_of_ten[-exponent]
-                       : double(significand) * exact_powers_of_ten[exponent];
-  return true;
-}
-
-#endif
-
-}  // namespace
-
-decimal_g_result format_decimal_g(char* first, char* last, std::string_view token) {
-#ifdef FACETOR_FORMAT_G_TO_CHARS
-  (void)first, (void)last, (void)token;
-  return {0, first};  // the benchmark's baseline reads every value and formats it
-#else
-  // The text is built in 8-byte words laid out as little-endian stores lay them.
-  if (std::endian::native != std::endian::little || last - first < 17) return {0, first};
+// read_decimal, kept inline wherever it is used: it runs for every coordinate, and a call
+// with its result in memory costs a fifth of its time.
+[[gnu::always_inline]] inline decimal_number read_exporter_number(std::string_view token) {
   const char* p = token.data();
   const char* const end = p + token.size();
-  const bool negative = p < end && *p == '-';
+  decimal_number number;
+  number.negative = p < end && *p == '-';
   p += p < end && (*p == '-' || *p == '+');
 
   // The mantissa's digits, the point left out: more than 18 could wrap, and are refused below.
@@ -91,12 +65,13 @@ decimal_g_result format_decimal_g(char* first, char* last, std::string_view toke
     fraction_digits = read_digits(++p, end, significand);
     digits += fraction_digits;
   }
-  if (digits == 0 || digits > 18) return {0, first};
+  if (digits == 0 || digits > 18 || significand >= powers_of_ten[most_significant_digits])
+    return {};
 
   // e or E, a sign, one to three digits. Markers without digits and d or D markers are left
   // to the general reader.
   int exponent = -fraction_digits;
-  if (p < end && (*p | 0x20) == 'd') return {0, first};
+  if (p < end && (*p | 0x20) == 'd') return {};
   if (p < end && (*p | 0x20) == 'e') {
     ++p;
     const bool negative_exponent = p < end && *p == '-';
@@ -105,22 +80,51 @@ decimal_g_result format_decimal_g(char* first, char* last, std::string_view toke
     int exponent_digits = 0;
     for (; p < end && is_digit(*p) && exponent_digits < 4; ++p, ++exponent_digits)
       written = written * 10 + (*p - '0');
-    if (exponent_digits == 0 || exponent_digits > 3) return {0, first};
+    if (exponent_digits == 0 || exponent_digits > 3) return {};
     exponent += negative_exponent ? -written : written;
   }
-  const auto length = static_cast<std::size_t>(p - token.data());
+  number.significand = significand;
+  number.exponent = exponent;
+  number.length = static_cast<std::size_t>(p - token.data());
+  return number;
+}
+
+}  // namespace
+
+decimal_number read_decimal(std::string_view token) { return read_exporter_number(token); }
+
+bool decimal_value(const decimal_number& number, double& value) {
+  if constexpr (FLT_EVAL_METHOD != 0) return false;  // double arithmetic in wider registers
+  const std::uint64_t significand = number.significand;
+  const int exponent = number.exponent;
+  if (exponent < -22 || exponent > 22) return false;
+  const double magnitude = exponent < 0 ? double(significand) / exact_powers_of_ten[-exponent]
+                                        : double(significand) * exact_powers_of_ten[exponent];
+  value = number.negative ? -magnitude : magnitude;
+  return true;
+}
+
+decimal_g_result format_decimal_g(char* first, char* last, std::string_view token) {
+#ifdef FACETOR_FORMAT_G_TO_CHARS
+  (void)first, (void)last, (void)token;
+  return {0, first};  // the benchmark's baseline formats every value by std::to_chars
+#else
+  // The text is built in 8-byte words laid out as little-endian stores lay them.
+  if (std::endian::native != std::endian::little || last - first < 17) return {0, first};
+  const decimal_number number = read_exporter_number(token);
+  if (number.length == 0) return {0, first};
+  const std::uint64_t significand = number.significand;
 
   char* out = first;
   *out = '-';
-  out += negative;
+  out += number.negative;
   if (significand == 0) {
     *out++ = '0';
-    return {length, out};
+    return {number.length, out};
   }
-  if (significand >= powers_of_ten[most_significant_digits]) return {0, first};
   const int significant = decimal_digits(significand);
   // The value is significand * 10^exponent; its first digit stands for 10^decimal_exponent.
-  int decimal_exponent = significant - 1 + exponent;
+  int decimal_exponent = significant - 1 + number.exponent;
   if (decimal_exponent < -most_decimal_exponent || decimal_exponent > most_decimal_exponent)
     return {0, first};
 
@@ -134,8 +138,8 @@ decimal_g_result format_decimal_g(char* first, char* last, std::string_view toke
     if (twice_remainder == divisor) {
       // Halfway, which a seventh digit of 5 makes common: the double's bits decide.
       double value = 0;
-      if (!exact_double(significand, exponent, value)) return {0, first};
-      return {length, format_g(first, last, negative ? -value : value).ptr};
+      if (!decimal_value(number, value)) return {0, first};
+      return {number.length, format_g(first, last, value).ptr};
     }
     six += twice_remainder > divisor;
     if (six == 1000000) {
@@ -143,7 +147,7 @@ decimal_g_result format_decimal_g(char* first, char* last, std::string_view toke
       ++decimal_exponent;
     }
   }
-  return {length, write_g_digits(out, static_cast<std::uint32_t>(six), decimal_exponent)};
+  return {number.length, write_g_digits(out, static_cast<std::uint32_t>(six), decimal_exponent)};
 #endif
 }
 

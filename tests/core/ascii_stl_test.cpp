@@ -140,20 +140,24 @@ TEST(ConvertAscii, VertexLinesWrittenFromTheirDigitsMatchTheGeneralReading) {
       "vertex 1 .",
       "vertex -0 +0 -0.0e0",
   };
+  // Moved, the numbers are read into doubles by the same fast reader.
+  const convert_options moved{.scale = 2.5, .z_up = true};
   for (std::string_view line : lines) {
     // A first line of blanks keeps a NUL out of the bytes that tell binary from ASCII.
     std::string stl = std::string(200, ' ') + "\nvertex 9 9 9\nvertex 8 8 8\n";
     stl.append(line).append("\nendloop\n");
     stl_line general = classify_stl_line(line);
-    std::string expected;
+    std::string expected, expected_moved;
     if (general.kind == stl_line_kind::vertex) {
-      expected = "3 11 9 9 9 8 8 8";
-      for (double c : general.xyz) expected += " " + printf_g(c);
-      expected += "\n";
+      const auto [x, y, z] = general.xyz;
+      expected = "3 11 9 9 9 8 8 8 " + printf_g(x) + " " + printf_g(y) + " " + printf_g(z) + "\n";
+      expected_moved = "3 11 22.5 -22.5 22.5 20 -20 20 " + printf_g(x * 2.5) + " " +
+                       printf_g(0.0 - z * 2.5) + " " + printf_g(y * 2.5) + "\n";
     }
     std::string shown(line);
     for (char& c : shown) c = c == '\0' ? '@' : c == '\r' ? '^' : c;
     EXPECT_EQ(convert_text(stl), expected) << shown;
+    EXPECT_EQ(convert_text(stl, moved), expected_moved) << shown << ", scaled and turned";
   }
 }
 

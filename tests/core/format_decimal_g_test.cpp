@@ -1,5 +1,6 @@
 // format_decimal_g, the "%g" text of a number token straight from its digits, against what the
-// general path makes of the token: the correctly rounded double written by printf("%g"). Tens of millions of
+// general path makes of the token: the correctly rounded double written by printf("%g"); and
+// read_decimal's value against that double. Tens of millions of
 // tokens in an optimised build (FACETOR_FORMAT_G_SAMPLES sets the count, as for format_g).
 #include "core/format_g.hpp"
 #include "core/format_samples.hpp"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -55,6 +57,14 @@ struct comparison {
 
   void check(const char* token) {
     ++checked;
+    // The value read without the general reader, where it is read, is the same double.
+    const decimal_number number = read_decimal(token);
+    double value = 0;
+    if (number.length != 0 && decimal_value(number, value) &&
+        std::bit_cast<std::uint64_t>(value) !=
+            std::bit_cast<std::uint64_t>(reference_value({token, number.length})) &&
+        ++mismatches <= 10)
+      first_mismatches += std::string(token) + ": decimal_value differs from from_chars\n";
     taken t = format(token);
     if (t.length == 0) {
       ++left;
@@ -63,13 +73,15 @@ struct comparison {
     std::string expected = printf_g(reference_value(token));
     if (t.length == std::string_view(token).size() && t.text == expected) return;
     if (++mismatches <= 10)
-      first_mismatches += std::string(token) + ": printf \"" + expected + "\", format_decimal_g \"" +
-                          t.text + "\" after " + std::to_string(t.length) + " characters\n";
+      first_mismatches += std::string(token) + ": printf \"" + expected +
+                          "\", format_decimal_g \"" + t.text + "\" after " +
+                          std::to_string(t.length) + " characters\n";
   }
 };
 
-#define EXPECT_NO_MISMATCH(c) \
-  EXPECT_EQ((c).mismatches, 0u) << (c).mismatches << " of " << (c).checked << ":\n" << (c).first_mismatches
+#define EXPECT_NO_MISMATCH(c)                                                       \
+  EXPECT_EQ((c).mismatches, 0u) << (c).mismatches << " of " << (c).checked << ":\n" \
+                                << (c).first_mismatches
 
 }  // namespace
 
@@ -79,31 +91,31 @@ TEST(FormatDecimalG, WritesWhatPrintfWritesForTheDoubleOfTheToken) {
     const char* expected;
   };
   const row rows[] = {
-      {"-3.375780e+02", "-337.578"},   // as exporters write: seven digits
-      {"1.000000e+00", "1"},           // trailing zeros and the bare point left out
-      {"2.500000E-03", "0.0025"},      // E, and a value below one
-      {"1.234567e-05", "1.23457e-05"}, // exponent form below 1e-4
+      {"-3.375780e+02", "-337.578"},    // as exporters write: seven digits
+      {"1.000000e+00", "1"},            // trailing zeros and the bare point left out
+      {"2.500000E-03", "0.0025"},       // E, and a value below one
+      {"1.234567e-05", "1.23457e-05"},  // exponent form below 1e-4
       {"9.999994e+05", "999999"},
-      {"9.999996e+06", "1e+07"},      // rounding up into the next power of ten
+      {"9.999996e+06", "1e+07"},  // rounding up into the next power of ten
       {"9.9999995", "10"},
-      {"0.000099999951", "0.0001"},   // ... and out of the exponent form
+      {"0.000099999951", "0.0001"},  // ... and out of the exponent form
       {"123456", "123456"},
       {"1234567", "1.23457e+06"},
-      {"123456789012345", "1.23457e+14"},  // fifteen significant digits: the most taken
+      {"123456789012345", "1.23457e+14"},      // fifteen significant digits: the most taken
       {"0.00012345678901234", "0.000123457"},  // leading zeros do not count
       {"+5", "5"},
       {".5", "0.5"},
       {"5.", "5"},
       {"0", "0"},
-      {"-0.000000e+00", "-0"},        // a negative zero keeps its sign, as the readers' does
+      {"-0.000000e+00", "-0"},  // a negative zero keeps its sign, as the readers' does
       {"000", "0"},
       {"1e90", "1e+90"},
       {"-1e-90", "-1e-90"},
       {"9.9999996e+89", "1e+90"},
       // Halfway between two texts of six digits: the double's bits decide.
-      {"1.234565e+00", "1.23456"},    // the double is a little below 1.234565
-      {"1.234585e+00", "1.23459"},    // ... and a little above 1.234585
-      {"999999.5", "1e+06"},          // exactly halfway: to even
+      {"1.234565e+00", "1.23456"},  // the double is a little below 1.234565
+      {"1.234585e+00", "1.23459"},  // ... and a little above 1.234585
+      {"999999.5", "1e+06"},        // exactly halfway: to even
       {"999998.5", "999998"},
       {"0.5000005", "0.5"},
   };
@@ -205,7 +217,9 @@ TEST(FormatDecimalG, MatchesPrintfOnRandomDigitsNearRoundingPoints) {
     token += mantissa.substr(0, point) + "." + mantissa.substr(point);
     if (random() & 1) {
       int exponent = static_cast<int>(random() % 61) - 30;
-      token += (random() & 1 ? "e" : "E") + std::string(exponent < 0 ? "-" : random() & 1 ? "+" : "");
+      token += (random() & 1 ? "e" : "E") + std::string(exponent < 0   ? "-"
+                                                        : random() & 1 ? "+"
+                                                                       : "");
       token += std::to_string(std::abs(exponent));
     }
     c.check(token.c_str());
