@@ -183,9 +183,12 @@ void handle_line(std::string_view raw, ascii_state& state, ldraw_writer& out,
     const std::size_t start = vertex_keyword.size() + 1;
     const std::string_view numbers(raw.data() + start, raw.size() - start);
     vertex_text& text = state.pending < 3 ? state.first[state.pending] : state.unused;
-    vertex xyz;
-    if (state.direct ? read_vertex_text(numbers, text) : read_vertex_values(numbers, xyz)) {
-      if (!state.direct) out.write_vertex(xyz, text);
+    if (state.direct && read_vertex_text(numbers, text)) {
+      ++state.pending;
+      return;
+    }
+    if (vertex xyz; read_vertex_values(numbers, xyz)) {
+      out.write_vertex(xyz, text);
       ++state.pending;
       return;
     }

@@ -18,8 +18,6 @@ namespace {
 // decimal is that point: then only the double's own bits can say which way it rounds, and the
 // double is made and formatted.
 constexpr int most_significant_digits = 15;
-// Far inside the doubles' normal range, and short of the three-digit exponents of "%g".
-constexpr int most_decimal_exponent = 90;
 
 constexpr auto powers_of_ten = [] {
   std::array<std::uint64_t, most_significant_digits + 1> powers{};
@@ -31,12 +29,19 @@ constexpr auto powers_of_ten = [] {
   return powers;
 }();
 
+#ifndef FACETOR_FORMAT_G_TO_CHARS
+
+// Far inside the doubles' normal range, and short of the three-digit exponents of "%g".
+constexpr int most_decimal_exponent = 90;
+
 // The count of decimal digits of `value` (1 to 10^15 - 1): log10 from the bit width, corrected
 // by one comparison.
 int decimal_digits(std::uint64_t value) {
   int guess = (std::bit_width(value) * 1233) >> 12;  // 1233 / 2^12 is log10(2) closely enough
   return guess + (value >= powers_of_ten[guess]);
 }
+
+#endif
 
 bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
