@@ -6,6 +6,7 @@
 // for. Each input is tried as it is and with its bytes mapped onto the characters of numbers,
 // which most random bytes are not. At the end the run reports how many tokens the fast path
 // took, so that a run shows it was reached.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -45,9 +46,11 @@ void check(std::string_view token) {
   }
   constexpr std::size_t room = 17;
   auto out = std::make_unique<char[]>(room);  // the sanitizer sees any store past it
+  std::fill_n(out.get(), room, '#');
   auto [length, end] = format_decimal_g(out.get(), out.get() + room, token);
   if (length == 0) {
-    fuzz::require(end == out.get(), "a token left to the general path writes nothing");
+    fuzz::require(end == out.get() && std::string_view(out.get(), room) == std::string(room, '#'),
+                  "a token left to the general path writes nothing");
     return;
   }
   ++counts.taken;

@@ -120,10 +120,11 @@ decimal_g_result format_decimal_g(char* first, char* last, std::string_view toke
   if (number.length == 0) return {0, first};
   const std::uint64_t significand = number.significand;
 
+  // Nothing is written before the token is known to be taken.
   char* out = first;
-  *out = '-';
-  out += number.negative;
   if (significand == 0) {
+    *out = '-';
+    out += number.negative;
     *out++ = '0';
     return {number.length, out};
   }
@@ -152,6 +153,8 @@ decimal_g_result format_decimal_g(char* first, char* last, std::string_view toke
       ++decimal_exponent;
     }
   }
+  *out = '-';
+  out += number.negative;
   return {number.length, write_g_digits(out, static_cast<std::uint32_t>(six), decimal_exponent)};
 #endif
 }

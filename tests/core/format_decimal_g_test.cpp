@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -39,9 +40,12 @@ double reference_value(std::string_view token) {
 
 taken format(std::string_view token, std::size_t room = 32) {
   char out[32];
+  std::fill_n(out, sizeof out, '#');
   auto [length, end] = format_decimal_g(out, out + room, token);
   if (length == 0) {
     EXPECT_EQ(end, out) << token;
+    EXPECT_EQ(std::string_view(out, sizeof out), std::string(sizeof out, '#'))
+        << token << ": written though left to the general path";
     return {};
   }
   return {length, std::string(out, end)};
@@ -144,7 +148,7 @@ TEST(FormatDecimalG, ReadsOnlyTheTokenAndLeavesOthersToTheGeneralPath) {
   for (const char* token :
        {"", "-", "+", ".", "-.", "e5", "abc", "1.5d+02", "1.5D2", "1.5e", "1.5e+", "1e+0001",
         "1234567890123456", "1.000000000000000", "0.0000000000000000001", "1e91", "1e-91",
-        "1.234565e-30", "1234565e+30"})
+        "1.234565e-30", "1234565e+30", "-1e91", "-1.234565e-30"})
     EXPECT_EQ(format(token).length, 0u) << token;
 
   // Fewer than 17 bytes of room: never taken, nothing written past it.
