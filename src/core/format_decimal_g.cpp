@@ -50,6 +50,31 @@ constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Reads the layout of "%e" and its kin at `p`, after the sign: a digit, a point, one to eight
+// digits, e or E, a sign and two or three digits, with at least ten bytes from `p` to `end`.
+// Fills `number` as the reader below does and returns where the token ends, or nullptr for any
+// other token, which that reader then takes.
+[[gnu::always_inline]] inline const char* read_e_layout(const char* p, const char* end,
+                                                        decimal_number& number) {
+  if (std::endian::native != std::endian::little || end - p < 10 || !is_digit(p[0]) || p[1] != '.')
+    return nullptr;
+  std::uint64_t values;
+  const int fraction_digits = digit_run(eight_bytes(p + 2), values);
+  const char* marker = p + 2 + fraction_digits;
+  if (fraction_digits == 0 || end - marker < 4 || (marker[0] | 0x20) != 'e' ||
+      (marker[1] != '-' && marker[1] != '+') || !is_digit(marker[2]) || !is_digit(marker[3]))
+    return nullptr;
+  int exponent = (marker[2] - '0') * 10 + (marker[3] - '0');
+  const char* stop = marker + 4;
+  if (stop < end && is_digit(*stop)) exponent = exponent * 10 + (*stop++ - '0');
+  if (stop < end && is_digit(*stop)) return nullptr;  // four digits, which the reader refuses
+  number.significand =
+      static_cast<std::uint64_t>(p[0] - '0') * eight_powers_of_ten[fraction_digits] +
+      digits_value(values, fraction_digits);
+  number.exponent = (marker[1] == '-' ? -exponent : exponent) - fraction_digits;
+  return stop;
+}
+
 // read_decimal, kept inline wherever it is used: it runs for every coordinate, and a call
 // with its result in memory costs a fifth of its time.
 [[gnu::always_inline]] inline decimal_number read_exporter_number(std::string_view token) {
@@ -58,6 +83,10 @@ constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
   decimal_number number;
   number.negative = p < end && *p == '-';
   p += p < end && (*p == '-' || *p == '+');
+  if (const char* stop = read_e_layout(p, end, number)) {
+    number.length = static_cast<std::size_t>(stop - token.data());
+    return number;
+  }
 
   // The mantissa's digits, the point left out: more than 18 could wrap, and are refused below.
   // The integer part is short in what exporters write; the fraction often has six digits or

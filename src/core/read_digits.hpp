@@ -1,6 +1,6 @@
-// Reading a run of decimal digits eight at a time, for the readers of numbers that exporters
-// and the writer wrote. Private to the core and the part builder; inline, as it runs for every
-// number read.
+// Reading decimal digits eight at a time, for the readers of numbers that exporters and the
+// writer wrote. Private to the core and the part builder; inline, as it runs for every number
+// read. The words are taken as a little-endian machine loads them: callers check the byte order.
 #pragma once
 
 #include <bit>
@@ -9,29 +9,52 @@
 
 namespace facetor {
 
+// --- Eight digits in a word ------------------------------------------------------------------
+
+// The eight bytes at `p`, the first in the lowest byte on a little-endian machine.
+inline std::uint64_t eight_bytes(const char* p) {
+  std::uint64_t chunk;
+  std::memcpy(&chunk, p, 8);
+  return chunk;
+}
+
+// The digits that start `chunk`, eight bytes as eight_bytes() gives them: how many (0 to 8),
+// and each byte's value less '0' in `values`.
+inline int digit_run(std::uint64_t chunk, std::uint64_t& values) {
+  values = chunk - 0x3030'3030'3030'3030;
+  // A byte that is not a digit gets its top bit set (and may disturb only the bytes after it,
+  // which are not read).
+  std::uint64_t not_digits = (values | (values + 0x7676'7676'7676'7676)) & 0x8080'8080'8080'8080;
+  return not_digits ? std::countr_zero(not_digits) / 8 : 8;
+}
+
+// The value of the `n` digits (1 to 8) in the lowest bytes of `values`, as digit_run() leaves
+// them.
+inline std::uint32_t digits_value(std::uint64_t values, int n) {
+  // The n digits as an eight-digit number with leading zeros; then pairs, fours and the eight
+  // combined.
+  std::uint64_t v = values << (8 * (8 - n));
+  v = (v & 0x0F0F'0F0F'0F0F'0F0F) * 2561 >> 8;
+  v = (v & 0x00FF'00FF'00FF'00FF) * 6553601 >> 16;
+  v = (v & 0x0000'FFFF'0000'FFFF) * 42949672960001 >> 32;
+  return static_cast<std::uint32_t>(v);
+}
+
+inline constexpr std::uint64_t eight_powers_of_ten[] = {1,      10,      100,      1000,     10000,
+                                                        100000, 1000000, 10000000, 100000000};
+
+// --- A run of digits -------------------------------------------------------------------------
+
 // Reads the digits at `p` into `digits` (which each multiplies by ten), eight at a time where
 // eight bytes are left on a little-endian machine; moves `p` past them and returns how many it
 // read. `digits` wraps past 19 digits: the caller refuses such counts.
 inline int read_digits(const char*& p, const char* end, std::uint64_t& digits) {
-  static constexpr std::uint64_t eight_powers[] = {1,      10,      100,      1000,     10000,
-                                                   100000, 1000000, 10000000, 100000000};
   int count = 0;
   if (std::endian::native == std::endian::little && end - p >= 8) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, p, 8);
-    // Each digit becomes its value; a byte that is not a digit gets its top bit set (and may
-    // disturb only the bytes after it, which are not read).
-    std::uint64_t values = chunk - 0x3030'3030'3030'3030;
-    std::uint64_t not_digits = (values | (values + 0x7676'7676'7676'7676)) & 0x8080'8080'8080'8080;
-    int n = not_digits ? std::countr_zero(not_digits) / 8 : 8;
+    std::uint64_t values;
+    const int n = digit_run(eight_bytes(p), values);
     if (n == 0) return 0;
-    // The n digits as an eight-digit number with leading zeros, first in the lowest byte; then
-    // pairs, fours and the eight combined.
-    std::uint64_t v = values << (8 * (8 - n));
-    v = (v & 0x0F0F'0F0F'0F0F'0F0F) * 2561 >> 8;
-    v = (v & 0x00FF'00FF'00FF'00FF) * 6553601 >> 16;
-    v = (v & 0x0000'FFFF'0000'FFFF) * 42949672960001 >> 32;
-    digits = digits * eight_powers[n] + static_cast<std::uint32_t>(v);
+    digits = digits * eight_powers_of_ten[n] + digits_value(values, n);
     p += n;
     count = n;
     if (n < 8) return count;

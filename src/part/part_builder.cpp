@@ -26,35 +26,6 @@ constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e
                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The value of the `n` digits (1 to 8) in the lowest bytes of `values`, each byte a digit's
-// value, the first digit in the lowest byte (as a little-endian machine loads them).
-std::uint32_t digits_value(std::uint64_t values, int n) {
-  // The n digits as an eight-digit number with leading zeros; then pairs, fours and the eight
-  // combined.
-  std::uint64_t v = values << (8 * (8 - n));
-  v = (v & 0x0F0F'0F0F'0F0F'0F0F) * 2561 >> 8;
-  v = (v & 0x00FF'00FF'00FF'00FF) * 6553601 >> 16;
-  v = (v & 0x0000'FFFF'0000'FFFF) * 42949672960001 >> 32;
-  return static_cast<std::uint32_t>(v);
-}
-
-// The eight bytes at `p`, the first in the lowest byte on a little-endian machine.
-std::uint64_t eight_bytes(const char* p) {
-  std::uint64_t chunk;
-  std::memcpy(&chunk, p, 8);
-  return chunk;
-}
-
-// The digits that start `chunk`, eight bytes as eight_bytes() gives them: how many (0 to 8),
-// and their values in `values`.
-int digit_run(std::uint64_t chunk, std::uint64_t& values) {
-  values = chunk - 0x3030'3030'3030'3030;
-  // A byte that is not a digit gets its top bit set (and may disturb only the bytes after it,
-  // which are not read).
-  std::uint64_t not_digits = (values | (values + 0x7676'7676'7676'7676)) & 0x8080'8080'8080'8080;
-  return not_digits ? std::countr_zero(not_digits) / 8 : 8;
-}
-
 // Reads the number at `p` up to a blank or `end` when it takes one exact multiplication or
 // division: at most 15 digits, a power of ten up to 22, as "%g" writes them. Returns where it
 // stopped, or nullptr for anything else, which from_chars then reads.
@@ -419,8 +390,7 @@ struct incidence {
   page_array<std::uint32_t> around;
 };
 
-incidence triangles_around_vertices(const block_vector<triangle>& triangles,
-                                    std::size_t vertices) {
+incidence triangles_around_vertices(const block_vector<triangle>& triangles, std::size_t vertices) {
   // Both filled whole at once.
   incidence in{page_array<std::uint32_t>(vertices + 1, true, true),
                page_array<std::uint32_t>(triangles.size() * 3, true, true)};
@@ -459,7 +429,7 @@ struct neighbour {
 struct edge_sharing {
   bool seen_before = false;  // an earlier triangle has it, and judged it
   std::size_t triangles = 1;
-  neighbour first_other;     // the first later one, when there is one
+  neighbour first_other;  // the first later one, when there is one
 };
 
 edge_sharing share_edge(std::span<const corner> around_a, const corner& c) {
@@ -471,8 +441,8 @@ edge_sharing share_edge(std::span<const corner> around_a, const corner& c) {
       break;
     }
     if (sharing.triangles == 1)
-      sharing.first_other = o.next == c.next ? neighbour{o.t, true, o.before}
-                                             : neighbour{o.t, false, o.next};
+      sharing.first_other =
+          o.next == c.next ? neighbour{o.t, true, o.before} : neighbour{o.t, false, o.next};
     ++sharing.triangles;
   }
   return sharing;
@@ -635,15 +605,14 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
       stats.conditional_lines += line == conditional_line_5;
     }
   }
-  stats.certified = stats.triangles > 0 && stats.open_edges == 0 &&
-                    stats.inconsistent_edges == 0 && stats.crowded_edges == 0 &&
-                    stats.volume > 0;
+  stats.certified = stats.triangles > 0 && stats.open_edges == 0 && stats.inconsistent_edges == 0 &&
+                    stats.crowded_edges == 0 && stats.volume > 0;
 
   ldraw_writer writer(out);
   std::string title = options.title;
   if (title.empty())
-    title = m.solids.empty() ? options.name.substr(0, options.name.rfind('.'))
-                             : m.solids.front().name;
+    title =
+        m.solids.empty() ? options.name.substr(0, options.name.rfind('.')) : m.solids.front().name;
   writer.append("0 " + one_line(title) + "\n0 Name: " + one_line(options.name) + "\n");
   if (!options.author.empty()) writer.append("0 Author: " + one_line(options.author) + "\n");
   writer.append("0 !LDRAW_ORG Unofficial_Part\n");

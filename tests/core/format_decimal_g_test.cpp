@@ -122,6 +122,12 @@ TEST(FormatDecimalG, WritesWhatPrintfWritesForTheDoubleOfTheToken) {
       {"999999.5", "1e+06"},        // exactly halfway: to even
       {"999998.5", "999998"},
       {"0.5000005", "0.5"},
+      // The layout of "%e" at every length it is read in one go, and just past it.
+      {"1.5e+05", "150000"},           // shorter than that reading needs
+      {"1.50000000E+01", "15"},        // eight digits after the point
+      {"1.500000000e+00", "1.5"},      // nine
+      {"-2.500000e-050", "-2.5e-50"},  // three exponent digits
+      {"4.000000e+005", "400000"},
   };
   for (const row& r : rows) {
     taken t = format(r.token);
@@ -138,8 +144,10 @@ TEST(FormatDecimalG, ReadsOnlyTheTokenAndLeavesOthersToTheGeneralPath) {
     const char* text;
     std::size_t length;
   };
-  for (const read_row& r : {read_row{"1.5,2", 3}, read_row{"-2e+01 3", 6}, read_row{"7\t", 1},
-                            read_row{"4.0x", 3}, read_row{"1e5e5", 3}})
+  for (const read_row& r :
+       {read_row{"1.5,2", 3}, read_row{"-2e+01 3", 6}, read_row{"7\t", 1}, read_row{"4.0x", 3},
+        read_row{"1e5e5", 3}, read_row{"1.500000e+01,2", 12}, read_row{"-2.000000E-05x", 13},
+        read_row{"3.250000e+012\r", 13}, read_row{"1.500000e+1x", 11}})
     EXPECT_EQ(format(r.text).length, r.length) << r.text;
 
   // Not numbers, d/D markers, exponents without digits or of four, more than fifteen
@@ -149,6 +157,9 @@ TEST(FormatDecimalG, ReadsOnlyTheTokenAndLeavesOthersToTheGeneralPath) {
        {"", "-", "+", ".", "-.", "e5", "abc", "1.5d+02", "1.5D2", "1.5e", "1.5e+", "1e+0001",
         "1234567890123456", "1.000000000000000", "0.0000000000000000001", "1e91", "1e-91",
         "1.234565e-30", "1234565e+30", "-1e91", "-1.234565e-30"})
+    EXPECT_EQ(format(token).length, 0u) << token;
+  // The same in the layout of "%e".
+  for (const char* token : {"1.500000d+01", "1.500000e+", "1.500000e+0012"})
     EXPECT_EQ(format(token).length, 0u) << token;
 
   // Fewer than 17 bytes of room: never taken, nothing written past it.
