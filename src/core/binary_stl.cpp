@@ -12,7 +12,7 @@ namespace facetor {
 
 namespace {
 
-constexpr std::size_t records_per_block = 20000;  // 1 MB of records per read
+constexpr std::size_t records_per_block = 5000;  // 250 kB of records per read
 
 // Assembled byte by byte, which is right whatever the machine's byte order; compilers see the
 // pattern and make it one load on little-endian machines.
