@@ -40,6 +40,7 @@ inline std::uint32_t digits_value(std::uint64_t values, int n) {
   return static_cast<std::uint32_t>(v);
 }
 
+// 10^n for n from 0 to 8: what a number read so far is multiplied by when n digits follow.
 inline constexpr std::uint64_t eight_powers_of_ten[] = {1,      10,      100,      1000,     10000,
                                                         100000, 1000000, 10000000, 100000000};
 
