@@ -1,5 +1,4 @@
 // "%g" text straight from a number's digits, for the ASCII coordinates exporters write.
-#include <array>
 #include <bit>
 #include <cfloat>
 #include <cstdint>
@@ -19,16 +18,6 @@ namespace {
 // double is made and formatted.
 constexpr int most_significant_digits = 15;
 
-constexpr auto powers_of_ten = [] {
-  std::array<std::uint64_t, most_significant_digits + 1> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& p : powers) {
-    p = power;
-    power *= 10;
-  }
-  return powers;
-}();
-
 #ifndef FACETOR_FORMAT_G_TO_CHARS
 
 // Far inside the doubles' normal range, and short of the three-digit exponents of "%g".
@@ -44,11 +33,6 @@ int decimal_digits(std::uint64_t value) {
 #endif
 
 bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
-// Powers of ten that are exact doubles.
-constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Reads the layout of "%e" and its kin at `p`, after the sign: a digit, a point, one to eight
 // digits, e or E, a sign and two or three digits, with at least ten bytes from `p` to `end`.
@@ -68,9 +52,8 @@ constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
   const char* stop = marker + 4;
   if (stop < end && is_digit(*stop)) exponent = exponent * 10 + (*stop++ - '0');
   if (stop < end && is_digit(*stop)) return nullptr;  // four digits, which the reader refuses
-  number.significand =
-      static_cast<std::uint64_t>(p[0] - '0') * eight_powers_of_ten[fraction_digits] +
-      digits_value(values, fraction_digits);
+  number.significand = static_cast<std::uint64_t>(p[0] - '0') * powers_of_ten[fraction_digits] +
+                       digits_value(values, fraction_digits);
   number.exponent = (marker[1] == '-' ? -exponent : exponent) - fraction_digits;
   return stop;
 }

@@ -40,9 +40,32 @@ inline std::uint32_t digits_value(std::uint64_t values, int n) {
   return static_cast<std::uint32_t>(v);
 }
 
-// 10^n for n from 0 to 8: what a number read so far is multiplied by when n digits follow.
-inline constexpr std::uint64_t eight_powers_of_ten[] = {1,      10,      100,      1000,     10000,
-                                                        100000, 1000000, 10000000, 100000000};
+// --- Powers of ten ----------------------------------------------------------------------------
+
+// 10^n for n from 0 to 15: what a number read so far is multiplied by when n digits follow, and
+// the bounds of numbers of n digits.
+inline constexpr std::uint64_t powers_of_ten[] = {1,
+                                                  10,
+                                                  100,
+                                                  1000,
+                                                  10000,
+                                                  100000,
+                                                  1000000,
+                                                  10000000,
+                                                  100000000,
+                                                  1000000000,
+                                                  10000000000,
+                                                  100000000000,
+                                                  1000000000000,
+                                                  10000000000000,
+                                                  100000000000000,
+                                                  1000000000000000};
+
+// 10^n for n from 0 to 22, each an exact double: a number of at most 15 digits (an exact double
+// too) times or over one of them is the correctly rounded value, in one IEEE operation.
+inline constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // --- A run of digits -------------------------------------------------------------------------
 
@@ -55,7 +78,7 @@ inline int read_digits(const char*& p, const char* end, std::uint64_t& digits) {
     std::uint64_t values;
     const int n = digit_run(eight_bytes(p), values);
     if (n == 0) return 0;
-    digits = digits * eight_powers_of_ten[n] + digits_value(values, n);
+    digits = digits * powers_of_ten[n] + digits_value(values, n);
     p += n;
     count = n;
     if (n < 8) return count;

@@ -22,10 +22,6 @@ namespace {
 
 // --- Reading the written numbers -------------------------------------------------------------
 
-constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // Reads the number at `p` up to a blank or `end` when it takes one exact multiplication or
 // division: at most 15 digits, a power of ten up to 22, as "%g" writes them. Returns where it
 // stopped, or nullptr for anything else, which from_chars then reads.
@@ -53,7 +49,8 @@ const char* read_short_number(const char* p, const char* end, double& value) {
   if ((p != end && *p != ' ') || count == 0 || count > 15 || scale < -22 || scale > 22)
     return nullptr;
   double magnitude = static_cast<double>(digits);
-  magnitude = scale < 0 ? magnitude / powers_of_ten[-scale] : magnitude * powers_of_ten[scale];
+  magnitude = scale < 0 ? magnitude / exact_powers_of_ten[-scale]
+                        : magnitude * exact_powers_of_ten[scale];
   value = negative ? -magnitude : magnitude;
   return p;
 }
@@ -89,7 +86,8 @@ inline const char* read_fixed_number(const char* p, double& value) {
   }
   if (*stop != ' ') return nullptr;
   // At most seven digits and a power of ten up to 6: exact before one correctly rounded division.
-  double magnitude = static_cast<double>(digits_value(values, total)) / powers_of_ten[decimals];
+  double magnitude =
+      static_cast<double>(digits_value(values, total)) / exact_powers_of_ten[decimals];
   value = negative ? -magnitude : magnitude;
   return stop;
 }
@@ -390,7 +388,8 @@ struct incidence {
   page_array<std::uint32_t> around;
 };
 
-incidence triangles_around_vertices(const block_vector<triangle>& triangles, std::size_t vertices) {
+incidence triangles_around_vertices(const block_vector<triangle>& triangles,
+                                    std::size_t vertices) {
   // Both filled whole at once.
   incidence in{page_array<std::uint32_t>(vertices + 1, true, true),
                page_array<std::uint32_t>(triangles.size() * 3, true, true)};
@@ -429,7 +428,7 @@ struct neighbour {
 struct edge_sharing {
   bool seen_before = false;  // an earlier triangle has it, and judged it
   std::size_t triangles = 1;
-  neighbour first_other;  // the first later one, when there is one
+  neighbour first_other;     // the first later one, when there is one
 };
 
 edge_sharing share_edge(std::span<const corner> around_a, const corner& c) {
@@ -441,8 +440,8 @@ edge_sharing share_edge(std::span<const corner> around_a, const corner& c) {
       break;
     }
     if (sharing.triangles == 1)
-      sharing.first_other =
-          o.next == c.next ? neighbour{o.t, true, o.before} : neighbour{o.t, false, o.next};
+      sharing.first_other = o.next == c.next ? neighbour{o.t, true, o.before}
+                                             : neighbour{o.t, false, o.next};
     ++sharing.triangles;
   }
   return sharing;
@@ -605,14 +604,15 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
       stats.conditional_lines += line == conditional_line_5;
     }
   }
-  stats.certified = stats.triangles > 0 && stats.open_edges == 0 && stats.inconsistent_edges == 0 &&
-                    stats.crowded_edges == 0 && stats.volume > 0;
+  stats.certified = stats.triangles > 0 && stats.open_edges == 0 &&
+                    stats.inconsistent_edges == 0 && stats.crowded_edges == 0 &&
+                    stats.volume > 0;
 
   ldraw_writer writer(out);
   std::string title = options.title;
   if (title.empty())
-    title =
-        m.solids.empty() ? options.name.substr(0, options.name.rfind('.')) : m.solids.front().name;
+    title = m.solids.empty() ? options.name.substr(0, options.name.rfind('.'))
+                             : m.solids.front().name;
   writer.append("0 " + one_line(title) + "\n0 Name: " + one_line(options.name) + "\n");
   if (!options.author.empty()) writer.append("0 Author: " + one_line(options.author) + "\n");
   writer.append("0 !LDRAW_ORG Unofficial_Part\n");
