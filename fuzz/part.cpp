@@ -1,0 +1,341 @@
+// Fuzz target: the part builder on arbitrary STL bytes, or on meshes of a few grid points that
+// share vertices and edges in every way (the first byte chooses).
+// Properties: the part is the same whether the builder gets its text whole or in small pieces;
+// it is a header, the conversion's triangle lines in their order less those dropped, and
+// edge and conditional lines after them; every triangle the conversion wrote is kept, dropped
+// as a duplicate or dropped as flat, as its geometry says; and the edges, their counts, the
+// certificate and each edge's line agree with an analysis of the written triangles done here.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/streams.hpp"
+#include "facetor/convert.hpp"
+#include "fuzz_support.hpp"
+#include "part/part_builder.hpp"
+
+using namespace facetor;
+
+namespace {
+
+// --- Inputs ----------------------------------------------------------------------------------
+
+std::string number(double value) {
+  char text[32];
+  return {text, std::to_chars(text, text + sizeof text, value).ptr};
+}
+
+// An ASCII STL of triangles between 64 grid points, four bytes a triangle: three corners and
+// a byte that may start a new solid, named so that some pick colours and some do not.
+std::string grid_stl(fuzz::reader& in) {
+  const double steps[4] = {0, 1, 2, 3.5};
+  const double scales[4] = {1, 0.001, 25.4, 1234.5678};
+  const double scale = scales[in.byte() % 4];
+  const char* names[4] = {"a_4", "b_1", "c", "d_4"};
+  std::string stl = "solid a_4\n";
+  for (int triangles = 0; in.size() >= 4 && triangles < 500; ++triangles) {
+    std::uint8_t corners[3] = {in.byte(), in.byte(), in.byte()};
+    std::uint8_t solid = in.byte();
+    if (solid & 0x80) stl += std::string("endsolid\nsolid ") + names[solid % 4] + "\n";
+    stl += "facet normal 0 0 0\nouter loop\n";
+    for (std::uint8_t c : corners)
+      stl += "vertex " + number(steps[c % 4] * scale) + " " + number(steps[c / 4 % 4] * scale) +
+             " " + number(steps[c / 16 % 4] * scale) + "\n";
+    stl += "endloop\nendfacet\n";
+  }
+  return stl + "endsolid\n";
+}
+
+// --- Reading the lines -----------------------------------------------------------------------
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t end; (end = text.find(separator)) != std::string_view::npos;) {
+    pieces.push_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  if (!text.empty()) pieces.push_back(text);
+  return pieces;
+}
+
+// The analysis's own geometry, so that a fault in the builder's is not repeated here.
+struct point {
+  double x, y, z;
+};
+point operator-(point a, point b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+point cross(point a, point b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(point a, point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+double value_of(std::string_view token) {
+  double value = 0;
+  auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+  fuzz::require(error == std::errc() && end == token.data() + token.size(),
+                "every coordinate written is a number", "a number", token);
+  return value;
+}
+
+// A line of type 2, 3 or 5: its colour and its vertices, each the text of its three
+// coordinates and their values.
+struct shape_line {
+  char type;
+  std::string_view text;
+  std::string_view colour;
+  std::vector<std::string> vertices;
+  std::vector<point> points;
+};
+
+shape_line read_shape(std::string_view line) {
+  std::vector<std::string_view> tokens = split(line, ' ');
+  shape_line shape{line[0], line, tokens.size() > 1 ? tokens[1] : "", {}, {}};
+  const std::size_t corners = shape.type == '2' ? 2 : shape.type == '3' ? 3 : 4;
+  fuzz::require(tokens.size() == 2 + 3 * corners, "a line has its type's number of numbers",
+                std::to_string(2 + 3 * corners), line);
+  for (std::size_t k = 0; k < corners; ++k) {
+    const std::string_view* xyz = &tokens[2 + 3 * k];
+    shape.vertices.push_back(std::string(xyz[0]) + " " + std::string(xyz[1]) + " " +
+                             std::string(xyz[2]));
+    shape.points.push_back({value_of(xyz[0]), value_of(xyz[1]), value_of(xyz[2])});
+  }
+  return shape;
+}
+
+// The lines of an LDraw text by kind.
+struct ldraw_lines {
+  std::vector<std::string_view> solids;  // "0 solid" lines
+  std::vector<shape_line> triangles, edges, conditionals;
+};
+
+ldraw_lines read_lines(std::string_view text) {
+  ldraw_lines lines;
+  bool outlining = false;  // edge or conditional lines seen
+  for (std::string_view line : split(text, '\n')) {
+    if (line.starts_with("0 solid ")) {
+      fuzz::require(!outlining, "solid headers come before the edge lines", "", line);
+      lines.solids.push_back(line);
+    } else if (line.starts_with("3 ")) {
+      fuzz::require(!outlining, "triangles come before the edge lines", "", line);
+      lines.triangles.push_back(read_shape(line));
+    } else if (line.starts_with("2 24 ") || line.starts_with("5 24 ")) {
+      outlining = true;
+      (line[0] == '2' ? lines.edges : lines.conditionals).push_back(read_shape(line));
+    } else {
+      fuzz::require(line.empty(), "a line is a solid header, a shape or empty", "", line);
+    }
+  }
+  return lines;
+}
+
+// Twice a triangle's area and the square of its longest side.
+struct flatness {
+  double twice_area;
+  double longest;
+  bool clearly_flat() const { return !(twice_area > 1e-12 * longest); }
+  bool clearly_not_flat() const {
+    return std::isfinite(longest) && std::isfinite(twice_area) && twice_area > 1e-6 * longest;
+  }
+};
+
+flatness flatness_of(const std::vector<point>& p) {
+  point u = p[1] - p[0], w = p[2] - p[0], s = p[2] - p[1];
+  point n = cross(u, w);
+  return {std::sqrt(dot(n, n)), std::max({dot(u, u), dot(w, w), dot(s, s)})};
+}
+
+// An edge by its two vertex texts, the lower first.
+using edge_key = std::pair<std::string, std::string>;
+edge_key key_of(const std::string& a, const std::string& b) {
+  return a < b ? edge_key{a, b} : edge_key{b, a};
+}
+
+std::multiset<std::string> vertex_set(const shape_line& triangle) {
+  return {triangle.vertices.begin(), triangle.vertices.end()};
+}
+
+// --- The checks ------------------------------------------------------------------------------
+
+struct built {
+  std::string part;
+  part_stats stats;
+};
+
+built build(std::string_view ldraw, std::size_t piece, const part_options& options) {
+  part_builder builder;
+  for (std::size_t at = 0; at < ldraw.size(); at += piece)
+    fuzz::require(builder.write(std::span(ldraw.data() + at, std::min(piece, ldraw.size() - at))),
+                  "a small mesh is taken whole");
+  built result;
+  limited_sink out;
+  fuzz::require(builder.finish(out, options, result.stats) == part_status::ok,
+                "a small mesh is built");
+  result.part = std::move(out.text);
+  return result;
+}
+
+// What the analysis here expects of an edge between two triangles of one colour: its
+// crease in degrees from the triangles' normals, one turned round when both run the same way.
+char expected_line(const shape_line& t, const shape_line& s, bool same_way, double limit) {
+  flatness ft = flatness_of(t.points), fs = flatness_of(s.points);
+  if (!ft.clearly_not_flat() || !fs.clearly_not_flat()) return '?';
+  point n = cross(t.points[1] - t.points[0], t.points[2] - t.points[0]);
+  point m = cross(s.points[1] - s.points[0], s.points[2] - s.points[0]);
+  n = {n.x / ft.twice_area, n.y / ft.twice_area, n.z / ft.twice_area};
+  m = {m.x / fs.twice_area, m.y / fs.twice_area, m.z / fs.twice_area};
+  if (same_way) m = {-m.x, -m.y, -m.z};
+  point c = cross(n, m);
+  const double degrees = std::atan2(std::sqrt(dot(c, c)), dot(n, m)) * 57.295779513082320876798;
+  // Too close to a limit to tell from the stored normals' rounding: either line is right.
+  if (std::abs(degrees - (limit + 0.01)) < 1e-3 || std::abs(degrees - 0.1) < 1e-3) return '?';
+  return degrees > limit + 0.01 ? '2' : degrees > 0.1 ? '5' : '-';
+}
+
+void check_part(const std::string& ldraw, const built& part, double limit) {
+  const ldraw_lines plain = read_lines(ldraw);
+  const part_stats& stats = part.stats;
+
+  // The header, then the conversion's lines.
+  std::string title = plain.solids.empty() ? "fuzz" : std::string(plain.solids[0].substr(8));
+  for (char& c : title)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  const std::string header = "0 " + title + "\n0 Name: fuzz.dat\n0 !LDRAW_ORG Unofficial_Part\n" +
+                             (stats.certified ? "0 BFC CERTIFY CCW\n\n" : "0 BFC NOCERTIFY\n\n");
+  fuzz::require(part.part.starts_with(header), "the part starts with its header", header,
+                part.part.substr(0, header.size()));
+  const ldraw_lines lines = read_lines(std::string_view(part.part).substr(header.size()));
+  fuzz::require(lines.solids == plain.solids, "the solid headers are the conversion's");
+  fuzz::require(lines.triangles.size() == stats.triangles &&
+                    lines.edges.size() == stats.edge_lines &&
+                    lines.conditionals.size() == stats.conditional_lines,
+                "the counts are of the lines written");
+  fuzz::require(stats.triangles + stats.duplicate + stats.degenerate == plain.triangles.size(),
+                "every triangle is written or counted as dropped");
+
+  // The triangles written are the conversion's in their order; no two have the same
+  // vertices; a clearly flat one is dropped and any other is written, or an earlier one with
+  // its vertices is.
+  std::set<std::multiset<std::string>> written;
+  std::size_t next = 0;
+  for (const shape_line& t : lines.triangles) {
+    while (next < plain.triangles.size() && plain.triangles[next].text != t.text) ++next;
+    fuzz::require(next < plain.triangles.size(), "triangles keep the conversion's order", "",
+                  t.text);
+    ++next;
+    fuzz::require(written.insert(vertex_set(t)).second, "no two triangles share all vertices", "",
+                  t.text);
+  }
+  for (const shape_line& t : plain.triangles) {
+    flatness f = flatness_of(t.points);
+    if (f.clearly_flat())
+      fuzz::require(!written.contains(vertex_set(t)), "a flat triangle is dropped", "", t.text);
+    if (f.clearly_not_flat())
+      fuzz::require(written.contains(vertex_set(t)), "a triangle with an area is kept", "", t.text);
+  }
+
+  // Every edge of the written triangles, with the triangles that have it and whether each
+  // runs from the lower vertex text to the higher.
+  struct side {
+    std::size_t triangle;
+    bool ascending;
+  };
+  std::map<edge_key, std::vector<side>> edges;
+  for (std::size_t t = 0; t < lines.triangles.size(); ++t) {
+    const std::vector<std::string>& v = lines.triangles[t].vertices;
+    for (int k = 0; k < 3; ++k) {
+      const std::string &a = v[k], &b = v[(k + 1) % 3];
+      edges[key_of(a, b)].push_back({t, a < b});
+    }
+  }
+  std::uint64_t open = 0, crowded = 0, inconsistent = 0;
+  for (const auto& [edge, sides] : edges) {
+    open += sides.size() == 1;
+    crowded += sides.size() > 2;
+    inconsistent += sides.size() == 2 && sides[0].ascending == sides[1].ascending;
+  }
+  fuzz::require(stats.open_edges == open && stats.crowded_edges == crowded &&
+                    stats.inconsistent_edges == inconsistent,
+                "the edge counts are those of the triangles written");
+  fuzz::require(stats.certified ==
+                    (stats.triangles > 0 && open + crowded + inconsistent == 0 && stats.volume > 0),
+                "certified exactly when closed, consistent and not inside out");
+
+  // Each line lies on an edge of the triangles, one line an edge at most, and of the kind the
+  // edge's triangles call for.
+  std::set<edge_key> outlined;
+  for (const std::vector<shape_line>* kind : {&lines.edges, &lines.conditionals}) {
+    for (const shape_line& line : *kind) {
+      const edge_key key = key_of(line.vertices[0], line.vertices[1]);
+      auto found = edges.find(key);
+      fuzz::require(found != edges.end(), "a line lies on an edge of the triangles", "", line.text);
+      fuzz::require(outlined.emplace(key).second, "an edge has one line at most", "", line.text);
+      const std::vector<side>& sides = found->second;
+      if (line.type == '5') {
+        fuzz::require(sides.size() == 2, "a conditional line's edge has two triangles", "",
+                      line.text);
+        auto other = [&](const side& s) {
+          for (const std::string& v : lines.triangles[s.triangle].vertices)
+            if (v != line.vertices[0] && v != line.vertices[1]) return v;
+          return std::string();
+        };
+        const std::string first = other(sides[0]), second = other(sides[1]);
+        fuzz::require(key_of(line.vertices[2], line.vertices[3]) == key_of(first, second),
+                      "a conditional line's control points are its triangles' other vertices", "",
+                      line.text);
+      }
+    }
+  }
+  for (const auto& entry : edges) {
+    // Named, not bound: clang 14 lets no lambda capture a structured binding.
+    const edge_key& edge = entry.first;
+    const std::vector<side>& sides = entry.second;
+    char expected = '2';
+    if (sides.size() == 2) {
+      const shape_line& t = lines.triangles[sides[0].triangle];
+      const shape_line& s = lines.triangles[sides[1].triangle];
+      if (t.colour == s.colour)
+        expected = expected_line(t, s, sides[0].ascending == sides[1].ascending, limit);
+    }
+    if (expected == '?') continue;
+    char got = '-';
+    if (outlined.contains(edge)) {
+      auto on = [&](const std::vector<shape_line>& kind) {
+        return std::any_of(kind.begin(), kind.end(), [&](const shape_line& l) {
+          return key_of(l.vertices[0], l.vertices[1]) == edge;
+        });
+      };
+      got = on(lines.edges) ? '2' : on(lines.conditionals) ? '5' : '?';
+    }
+    fuzz::require(got == expected, "each edge gets the line its crease and colours call for",
+                  std::string(1, expected),
+                  std::string(1, got) + " on " + edge.first + " / " + edge.second);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::reader in(data, size);
+  const std::uint8_t mode = in.byte();
+  const std::size_t piece = 1 + in.byte() % 64;
+  const double limits[8] = {30, 0, 45, 60, 90, 180, 10, 120};
+  const double limit = limits[in.byte() % 8];
+  const std::string stl = mode % 2 ? grid_stl(in) : std::string(in.rest());
+
+  std::string ldraw;
+  convert_stats stats;
+  if (convert_memory(stl, ldraw, stats, {.colour = 16}) != convert_status::ok) return 0;
+  const part_options options{.name = "fuzz.dat", .edge_angle = limit};
+  const built whole = build(ldraw, ldraw.size() + 1, options);
+  const built pieces = build(ldraw, piece, options);
+  fuzz::require(pieces.part == whole.part, "the part does not depend on how its text arrives",
+                whole.part, pieces.part);
+  check_part(ldraw, whole, limit);
+  return 0;
+}
