@@ -3,8 +3,9 @@
 // Properties: the part is the same whether the builder gets its text whole or in small pieces;
 // it is a header, the conversion's triangle lines in their order less those dropped, and
 // edge and conditional lines after them; every triangle the conversion wrote is kept, dropped
-// as a duplicate or dropped as flat, as its geometry says; and the edges, their counts, the
-// certificate and each edge's line agree with an analysis of the written triangles done here.
+// as a duplicate or dropped as flat, as its geometry says; and the volume, the edges, their
+// counts, the certificate and each edge's line agree with an analysis of the written triangles
+// done here.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -238,6 +239,22 @@ void check_part(const std::string& ldraw, const built& part, double limit) {
     if (f.clearly_not_flat())
       fuzz::require(written.contains(vertex_set(t)), "a triangle with an area is kept", "", t.text);
   }
+
+  // Six times the enclosed volume, summed around the first vertex written as the builder sums
+  // it; the sums may differ in rounding by far less than the size of their terms.
+  double six_volume = 0, size = 0;
+  auto six_volume_of = [&](const shape_line& t) {
+    const point o = lines.triangles[0].points[0];
+    return dot(t.points[0] - o, cross(t.points[1] - o, t.points[2] - o));
+  };
+  for (const shape_line& t : lines.triangles) six_volume += six_volume_of(t);
+  for (const shape_line& t : plain.triangles)
+    if (!lines.triangles.empty() && !flatness_of(t.points).clearly_flat())
+      size += std::abs(six_volume_of(t));
+  if (std::isfinite(six_volume) && std::isfinite(size))
+    fuzz::require(std::abs(stats.volume - six_volume / 6) <= 1e-9 * size,
+                  "the volume is that of the triangles written", number(six_volume / 6),
+                  number(stats.volume));
 
   // Every edge of the written triangles, with the triangles that have it and whether each
   // runs from the lower vertex text to the higher.
