@@ -49,8 +49,8 @@ const char* read_short_number(const char* p, const char* end, double& value) {
   if ((p != end && *p != ' ') || count == 0 || count > 15 || scale < -22 || scale > 22)
     return nullptr;
   double magnitude = static_cast<double>(digits);
-  magnitude = scale < 0 ? magnitude / exact_powers_of_ten[-scale]
-                        : magnitude * exact_powers_of_ten[scale];
+  magnitude =
+      scale < 0 ? magnitude / exact_powers_of_ten[-scale] : magnitude * exact_powers_of_ten[scale];
   value = negative ? -magnitude : magnitude;
   return p;
 }
@@ -388,8 +388,7 @@ struct incidence {
   page_array<std::uint32_t> around;
 };
 
-incidence triangles_around_vertices(const block_vector<triangle>& triangles,
-                                    std::size_t vertices) {
+incidence triangles_around_vertices(const block_vector<triangle>& triangles, std::size_t vertices) {
   // Both filled whole at once.
   incidence in{page_array<std::uint32_t>(vertices + 1, true, true),
                page_array<std::uint32_t>(triangles.size() * 3, true, true)};
@@ -428,7 +427,7 @@ struct neighbour {
 struct edge_sharing {
   bool seen_before = false;  // an earlier triangle has it, and judged it
   std::size_t triangles = 1;
-  neighbour first_other;     // the first later one, when there is one
+  neighbour first_other;  // the first later one, when there is one
 };
 
 edge_sharing share_edge(std::span<const corner> around_a, const corner& c) {
@@ -440,8 +439,8 @@ edge_sharing share_edge(std::span<const corner> around_a, const corner& c) {
       break;
     }
     if (sharing.triangles == 1)
-      sharing.first_other = o.next == c.next ? neighbour{o.t, true, o.before}
-                                             : neighbour{o.t, false, o.next};
+      sharing.first_other =
+          o.next == c.next ? neighbour{o.t, true, o.before} : neighbour{o.t, false, o.next};
     ++sharing.triangles;
   }
   return sharing;
@@ -604,15 +603,14 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
       stats.conditional_lines += line == conditional_line_5;
     }
   }
-  stats.certified = stats.triangles > 0 && stats.open_edges == 0 &&
-                    stats.inconsistent_edges == 0 && stats.crowded_edges == 0 &&
-                    stats.volume > 0;
+  stats.certified = stats.triangles > 0 && stats.open_edges == 0 && stats.inconsistent_edges == 0 &&
+                    stats.crowded_edges == 0 && stats.volume > 0;
 
   ldraw_writer writer(out);
   std::string title = options.title;
   if (title.empty())
-    title = m.solids.empty() ? options.name.substr(0, options.name.rfind('.'))
-                             : m.solids.front().name;
+    title =
+        m.solids.empty() ? options.name.substr(0, options.name.rfind('.')) : m.solids.front().name;
   writer.append("0 " + one_line(title) + "\n0 Name: " + one_line(options.name) + "\n");
   if (!options.author.empty()) writer.append("0 Author: " + one_line(options.author) + "\n");
   writer.append("0 !LDRAW_ORG Unofficial_Part\n");
