@@ -79,8 +79,14 @@ process_result run_facetor(const std::vector<std::string>& args, const run_setup
   std::wstring command = command_word(program);
   for (const std::string& arg : args) command += L" " + command_word(wide(arg));
   PROCESS_INFORMATION child{};
-  const bool started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, wide(setup.cwd).c_str(), &startup, &child);
+  // Wine now and then fails to start a program with ERROR_INTERNAL_ERROR, a fault of its own
+  // that a new try mends; any other failure is the test's.
+  bool started = false;
+  for (int tries = 0; !started && tries < 3; ++tries) {
+    started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             wide(setup.cwd).c_str(), &startup, &child);
+    if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+  }
   for (HANDLE child_end : {in_pipe[0], out_pipe[1], err_pipe[1], input_file})
     if (child_end != INVALID_HANDLE_VALUE) CloseHandle(child_end);
   if (!started) {
