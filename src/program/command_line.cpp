@@ -341,7 +341,7 @@ std::string no_file_usage() {
   return std::string(usage_prefix) + std::string(program_name) + " <stlfile> [<ldrawfile>]\n";
 }
 
-command_line read_command_line(std::span<char* const> args) {
+command_line read_command_line(std::span<char* const> args, name_expander expand) {
   reader read;
   command_line& line = read.line;
   std::size_t next = 0;
@@ -349,7 +349,11 @@ command_line read_command_line(std::span<char* const> args) {
   while (next < args.size()) {
     const std::string_view arg = args[next++];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
-      line.names.emplace_back(arg);
+      if (!expand) {
+        line.names.emplace_back(arg);
+        continue;
+      }
+      for (std::string& name : expand(arg)) line.names.push_back(std::move(name));
     } else if (arg == "--") {
       options_ended = true;
     } else if (arg[1] == '-') {

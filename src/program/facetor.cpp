@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
   if (!fill_closed_standard_streams()) return exit_failed;
   remove_unfinished_outputs_when_stopped();
   use_binary_standard_streams();
-  command_line command = read_command_line(program_arguments(argc, argv).after_name());
+  command_line command =
+      read_command_line(program_arguments(argc, argv).after_name(), names_matching);
   switch (command.asks) {
     case request::convert:
       return convert_one(command);
