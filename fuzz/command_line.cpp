@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "program/command_line.hpp"
 #include "fuzz_support.hpp"
+#include "program/command_line.hpp"
 #include "reference_numbers.hpp"
 
 using namespace facetor;
@@ -24,13 +24,54 @@ struct ref_option {
   char letter;
   std::string_view argument;
 };
-constexpr ref_option ref_options[] = {
-    {"help", 'h', ""},        {"version", 0, ""},         {"scale", 's', "scale factor"},
-    {"units", 0, "unit"},     {"z-up", 'u', ""},          {"stats", 0, ""},
-    {"part", 0, ""},          {"title", 0, "title"},      {"author", 0, "author"},
-    {"edges", 0, "edge angle"}, {"colour", 0, "colour"},
-    {"each", 0, ""},          {"output-dir", 'd', "output folder"},
-    {"jobs", 'j', "number of jobs"}, {"progress", 0, ""}, {"quiet", 'q', ""}};
+constexpr ref_option ref_options[] = {{"help", 'h', ""},
+                                      {"version", 0, ""},
+                                      {"scale", 's', "scale factor"},
+                                      {"units", 0, "unit"},
+                                      {"z-up", 'u', ""},
+                                      {"stats", 0, ""},
+                                      {"part", 0, ""},
+                                      {"title", 0, "title"},
+                                      {"author", 0, "author"},
+                                      {"edges", 0, "edge angle"},
+                                      {"colour", 0, "colour"},
+                                      {"each", 0, ""},
+                                      {"output-dir", 'd', "output folder"},
+                                      {"jobs", 'j', "number of jobs"},
+                                      {"progress", 0, ""},
+                                      {"quiet", 'q', ""}};
+
+// Text from the command line as messages show it: control bytes as C escapes, and then
+// backslashes doubled too; other text as it is.
+std::string shown(const std::string& text) {
+  auto control = [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; };
+  if (std::none_of(text.begin(), text.end(), control)) return text;
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const char* named = c == '\n'   ? "\\n"
+                        : c == '\t' ? "\\t"
+                        : c == '\r' ? "\\r"
+                        : c == '\\' ? "\\\\"
+                                    : nullptr;
+    if (named) {
+      out += named;
+    } else if (control(c)) {
+      const char hex[] = "0123456789abcdef";
+      out += {'\\', 'x', hex[byte / 16], hex[byte % 16]};
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// `text` with A-Z made a-z.
+std::string lower_case(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return text;
+}
 
 struct ref_reading {
   command_line line;
@@ -71,7 +112,7 @@ struct ref_reading {
         bool whole = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
         digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
         if (!whole || digits.empty() || digits.size() > 4 || std::stoi(digits) > 1024)
-          return bad("Invalid number of jobs " + value + " (1 to 1024).");
+          return bad("Invalid number of jobs " + shown(value) + " (1 to 1024).");
         line.jobs = static_cast<unsigned>(std::stoi(digits));
       }
       if (each_only.empty()) each_only = "--" + std::string(option.name);
@@ -85,7 +126,8 @@ struct ref_reading {
         colour = std::min(colour * 10 + (value[at] - '0'), 100000L);
       }
       if (!value.empty() && value[0] == '-') colour = -colour;
-      if (!integer || colour < 0 || colour > 511) return bad("Invalid colour " + value + ".");
+      if (!integer || colour < 0 || colour > 511)
+        return bad("Invalid colour " + shown(value) + ".");
       line.options.colour = int(colour);
       colour_given = true;
     } else if (option.name == "title" || option.name == "author" || option.name == "edges") {
@@ -93,20 +135,21 @@ struct ref_reading {
       if (option.name == "author") line.part_header.author = value;
       if (option.name == "edges") {
         double angle = ref::is_number_token(value) ? ref::double_value(value) : -1;
-        if (!(angle >= 0 && angle <= 180)) return bad("Invalid edge angle " + value + ".");
+        if (!(angle >= 0 && angle <= 180)) return bad("Invalid edge angle " + shown(value) + ".");
         line.part_header.edge_angle = angle;
       }
       if (part_only.empty()) part_only = "--" + std::string(option.name);
     } else if (option.name == "scale") {
       double v = ref::is_number_token(value) ? ref::double_value(value) : 0;
-      if (!(std::isfinite(v) && v > 0)) return bad("Invalid scale factor " + value + ".");
+      if (!(std::isfinite(v) && v > 0)) return bad("Invalid scale factor " + shown(value) + ".");
       scale = v;
       scale_text = value;
-    } else if (value == "mm" || value == "cm" || value == "in" || value == "ldu") {
-      unit = value == "mm" ? 2.5 : value == "cm" ? 25 : value == "in" ? 63.5 : 1;
+    } else if (const std::string unit_name = lower_case(value);
+               unit_name == "mm" || unit_name == "cm" || unit_name == "in" || unit_name == "ldu") {
+      unit = unit_name == "mm" ? 2.5 : unit_name == "cm" ? 25 : unit_name == "in" ? 63.5 : 1;
       unit_text = value;
     } else {
-      bad("Invalid unit " + value + " (mm, cm, in or ldu).");
+      bad("Invalid unit " + shown(value) + " (mm, cm, in or ldu).");
     }
   }
 };
@@ -130,11 +173,11 @@ command_line reference(const std::vector<std::string>& args) {
         for (const ref_option& o : ref_options)
           if (o.name.substr(0, name.size()) == name) found.push_back(&o);
       if (found.empty()) {
-        r.bad("Unknown option " + arg + ".");
+        r.bad("Unknown option " + shown(arg) + ".");
       } else if (found.size() > 1) {
         std::string list;
         for (const ref_option* o : found) list += ", --" + std::string(o->name);
-        r.bad("Ambiguous option " + typed + " (" + list.substr(2) + ").");
+        r.bad("Ambiguous option " + shown(typed) + " (" + list.substr(2) + ").");
       } else if (found[0]->argument.empty()) {
         if (eq != std::string::npos)
           r.bad("Option --" + std::string(found[0]->name) + " takes no value.");
@@ -145,7 +188,7 @@ command_line reference(const std::vector<std::string>& args) {
       } else if (i + 1 < args.size()) {
         r.take(*found[0], args[++i]);
       } else {
-        r.bad("Missing " + std::string(found[0]->argument) + " after " + typed + ".");
+        r.bad("Missing " + std::string(found[0]->argument) + " after " + shown(typed) + ".");
       }
     } else {
       for (std::size_t at = 1; at < arg.size() && !r.done; ++at) {
@@ -153,8 +196,9 @@ command_line reference(const std::vector<std::string>& args) {
         for (const ref_option& each : ref_options)
           if (each.letter == arg[at]) o = &each;
         if (!o) {
-          r.bad(at == 1 ? "Unknown option " + arg + "."
-                        : "Unknown option -" + arg.substr(at, 1) + " in " + arg + ".");
+          r.bad(at == 1 ? "Unknown option " + shown(arg) + "."
+                        : "Unknown option " + shown("-" + arg.substr(at, 1)) + " in " + shown(arg) +
+                              ".");
         } else if (o->argument.empty()) {
           r.take(*o, "");
         } else {

@@ -82,6 +82,8 @@ struct convert_stats {
   std::uint64_t short_groups = 0;    // groups of one or two vertices, dropped
   std::uint64_t long_groups = 0;     // groups of four or more: extra vertices ignored
   std::uint64_t cut_off_groups = 0;  // groups ended by a solid or end-solid line or the end
+  std::uint64_t facet_lines = 0;     // ASCII lines whose first word is "facet": they carry no
+                                     // data, but show that the input is meant as STL
 };
 
 // Which reader an input needs, told from its size and its first bytes.
@@ -106,22 +108,23 @@ inline constexpr std::size_t binary_record_size = 50;
 // input without one, such as a pipe, is binary when its first 84 bytes hold a NUL, and is then
 // read to its end (not_stl when its length is not 84 + 50 * k). A UTF-8 byte order mark at
 // the start of ASCII input is skipped. The first failed write ends the conversion at once.
-[[nodiscard]] convert_status convert_stl(byte_source& in, std::optional<std::uint64_t> size, byte_sink& out,
-                           convert_stats& stats, const convert_options& options = {});
+[[nodiscard]] convert_status convert_stl(byte_source& in, std::optional<std::uint64_t> size,
+                                         byte_sink& out, convert_stats& stats,
+                                         const convert_options& options = {});
 
 // Converts ASCII STL text from `in`, streaming. Lines end at LF; a CR or NUL on a line cuts
 // it there. Memory stays bounded by the longest solid or vertex line (about its length); other
 // lines pass in constant memory, whatever their length.
 [[nodiscard]] convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats,
-                             const convert_options& options = {});
+                                           const convert_options& options = {});
 
-// Converts a binary STL input positioned at its first byte: one triangle line in the options' colour per
-// record. With `facets`, that many records are read after the header (read_failed when the
-// input ends before); without, records are read to the end of the input, whose length must be
+// Converts a binary STL input positioned at its first byte: one triangle line in the options'
+// colour per record. With `facets`, that many records are read after the header (read_failed when
+// the input ends before); without, records are read to the end of the input, whose length must be
 // 84 + 50 * k (not_stl otherwise).
 [[nodiscard]] convert_status convert_binary(byte_source& in, std::optional<std::uint64_t> facets,
-                              byte_sink& out, convert_stats& stats,
-                              const convert_options& options = {});
+                                            byte_sink& out, convert_stats& stats,
+                                            const convert_options& options = {});
 
 // --- Conversion in memory --------------------------------------------------------------------
 // A convenience for programs that hold the whole STL file already (and for the tests): the

@@ -68,6 +68,9 @@ bool starts_with_keyword(std::string_view line, std::string_view keyword) {
 constexpr std::string_view solid_keyword = "solid";
 constexpr std::string_view endsolid_keyword = "endsolid";
 constexpr std::string_view vertex_keyword = "vertex";
+// A word that carries no data, but is counted: an input without it, a solid or a vertex line is
+// likely no STL at all.
+constexpr std::string_view facet_keyword = "facet";
 
 // The keyword that `line` starts with, if any; its first letter leaves one candidate.
 stl_line_kind leading_keyword(std::string_view line) {
@@ -213,6 +216,7 @@ void handle_line(std::string_view raw, ascii_state& state, ldraw_writer& out,
     case stl_line_kind::other:
       break;
   }
+  if (starts_with_keyword(raw, facet_keyword)) ++stats.facet_lines;
   // Any other line closes the current group.
   if (state.pending >= 3) {
     out.triangle(state.colour, state.first[0], state.first[1], state.first[2]);

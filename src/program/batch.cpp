@@ -29,7 +29,8 @@ bool has_stl_suffix(std::string_view name) {
 
 // What tells the file `name` leads to from others before anything is written: the file's
 // identity when it exists (a hard link, or another spelling on a file system that ignores
-// letter case, is the same file), else its absolute path with the links on the way followed.
+// letter case, is the same file), else the absolute path of the file that writing it would
+// create, the links on the way followed (a link to a file not made yet included).
 std::string file_key(const std::string& name) {
   file_identity identity;
   if (identity_of_name(name, identity)) {
@@ -37,9 +38,10 @@ std::string file_key(const std::string& name) {
     for (std::uint64_t word : identity.words) key += " " + std::to_string(word);
     return key;
   }
+  const std::string destination = output_destination(name);
   std::error_code error;
-  fs::path path = fs::weakly_canonical(fs::absolute(path_of(name), error), error);
-  return "path " + (error ? name : name_of(path));
+  fs::path path = fs::weakly_canonical(fs::absolute(path_of(destination), error), error);
+  return "path " + (error ? destination : name_of(path));
 }
 
 // The refusals that come before any file is converted; an empty text when there are none.
@@ -91,6 +93,7 @@ std::string prefix_lines(const std::string& prefix, std::string_view text) {
 struct file_report {
   std::string messages;
   std::string statistics;
+  std::string warnings;
   exit_status status = exit_ok;
   convert_stats written;
   bool done = false;
@@ -99,8 +102,7 @@ struct file_report {
 }  // namespace
 
 std::string each_output_name(std::string_view stl_name, std::string_view output_dir) {
-  std::string name(has_stl_suffix(stl_name) ? stl_name.substr(0, stl_name.size() - 4)
-                                            : stl_name);
+  std::string name(has_stl_suffix(stl_name) ? stl_name.substr(0, stl_name.size() - 4) : stl_name);
   name += ".dat";
   if (output_dir.empty()) return name;
   // Joined with '/', which every platform takes, so that messages show the same name
@@ -132,10 +134,11 @@ exit_status run_batch(const command_line& command, progress_meter* progress) {
       run_messages to;
       to.messages.text = &report.messages;
       to.statistics.text = &report.statistics;
+      to.warnings.text = &report.warnings;
       to.progress = progress;
-      report.status = run_file({names[i], outputs[i], command.options, command.stats,
-                                command.part, command.part_header},
-                               to, &report.written);
+      report.status = run_file(
+          {names[i], outputs[i], command.options, command.stats, command.part, command.part_header},
+          to, &report.written);
       report.done = true;
       {
         std::lock_guard<std::mutex> lock(finished);
@@ -146,6 +149,11 @@ exit_status run_batch(const command_line& command, progress_meter* progress) {
     }
   };
   std::size_t jobs = command.jobs > 0 ? command.jobs : std::thread::hardware_concurrency();
+  // Each run holds its input and its output open; a few descriptors are left for the rest.
+  constexpr std::size_t files_per_run = 2, files_kept_free = 4;
+  const std::size_t may_open = files_that_may_still_open();
+  jobs = std::min(jobs, may_open > files_kept_free ? (may_open - files_kept_free) / files_per_run
+                                                   : std::size_t{1});
   jobs = std::clamp<std::size_t>(jobs, 1, names.size());
   std::vector<std::jthread> workers;
   try {
@@ -168,10 +176,13 @@ exit_status run_batch(const command_line& command, progress_meter* progress) {
     if (progress) no_progress_line = progress->hold();
     // Collected lines hold no NUL: names in them are shown with control bytes escaped.
     if (!report.messages.empty()) say({stdout}, "%s", report.messages.c_str());
+    if (!report.warnings.empty()) say({stderr}, "%s", report.warnings.c_str());
     if (!report.statistics.empty())
       say({stderr}, "%s", prefix_lines(shown_name(names[i]) + ": ", report.statistics).c_str());
-    if (report.status != exit_ok) ++failed;
-    else add(total, report.written);
+    if (report.status != exit_ok)
+      ++failed;
+    else
+      add(total, report.written);
   }
   workers.clear();
   if (progress) progress->finish();

@@ -1,17 +1,34 @@
 #include "program/command_line.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "facetor/string.hpp"
+#include "program/messages.hpp"
 
 namespace facetor {
 
 namespace {
 
 enum class option_id {
-  help, version, scale, units, z_up, stats, part, title, author, edges, colour,
-  each, output_dir, jobs, progress, quiet };
+  help,
+  version,
+  scale,
+  units,
+  z_up,
+  stats,
+  part,
+  title,
+  author,
+  edges,
+  colour,
+  each,
+  output_dir,
+  jobs,
+  progress,
+  quiet
+};
 
 // One option: its short and long forms, its argument, its line in the help. A new option is
 // one row here and one case in apply_option().
@@ -48,6 +65,14 @@ constexpr option_row options_table[] = {
     {option_id::progress, '\0', "progress", "", "", "show progress on stderr, also off a terminal"},
     {option_id::quiet, 'q', "quiet", "", "", "show no progress"},
 };
+
+// Whether `a` and `b` are one text, A-Z matching a-z: units are named in any letter case, as
+// STL's keywords are.
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
 
 // A unit of --units and how many LDraw units (0.4 mm) it is.
 struct unit_row {
@@ -102,8 +127,7 @@ bool read_jobs(std::string_view text, unsigned& jobs) {
   if (!is_an_integer(text) || text.front() == '-') return false;
   if (text.front() == '+') text.remove_prefix(1);
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-  return error == std::errc() && end == text.data() + text.size() && jobs >= 1 &&
-         jobs <= most_jobs;
+  return error == std::errc() && end == text.data() + text.size() && jobs >= 1 && jobs <= most_jobs;
 }
 
 // A scale factor is a number token, finite and above 0: a factor of 0 would flatten the part
@@ -115,8 +139,8 @@ bool read_scale_factor(std::string_view text, double& factor) {
 
 // An edge angle is a number token from 0 to 180 degrees.
 bool read_edge_angle(std::string_view text, double& angle) {
-  return is_a_number(text) && string_read_doubles(text, std::span(&angle, 1)) == 1 &&
-         angle >= 0 && angle <= 180;
+  return is_a_number(text) && string_read_doubles(text, std::span(&angle, 1)) == 1 && angle >= 0 &&
+         angle <= 180;
 }
 
 // A colour is an integer token from 0 to 511.
@@ -154,18 +178,18 @@ struct reader {
         return false;
       case option_id::scale:
         if (!read_scale_factor(value, scale))
-          return fail("Invalid scale factor " + std::string(value) + ".");
+          return fail("Invalid scale factor " + shown_name(value) + ".");
         scale_text = value;
         return true;
       case option_id::units:
         for (const unit_row& u : units_table) {
-          if (value == u.name) {
+          if (same_ignoring_case(value, u.name)) {
             unit = u.ldraw_units;
             unit_text = value;
             return true;
           }
         }
-        return fail("Invalid unit " + std::string(value) + " (mm, cm, in or ldu).");
+        return fail("Invalid unit " + shown_name(value) + " (mm, cm, in or ldu).");
       case option_id::z_up:
         line.options.z_up = true;
         return true;
@@ -181,13 +205,13 @@ struct reader {
         if (row.id == option_id::title) line.part_header.title = value;
         if (row.id == option_id::author) line.part_header.author = value;
         if (row.id == option_id::edges && !read_edge_angle(value, line.part_header.edge_angle))
-          return fail("Invalid edge angle " + std::string(value) + ".");
+          return fail("Invalid edge angle " + shown_name(value) + ".");
         // The part's texts and angle mean nothing without --part: say so rather than ignore.
         if (part_only.empty()) part_only = "--" + std::string(row.name);
         return true;
       case option_id::colour:
         if (!read_colour(value, line.options.colour))
-          return fail("Invalid colour " + std::string(value) + ".");
+          return fail("Invalid colour " + shown_name(value) + ".");
         colour_given = true;
         return true;
       case option_id::each:
@@ -200,7 +224,7 @@ struct reader {
           line.output_dir = value;
         }
         if (row.id == option_id::jobs && !read_jobs(value, line.jobs))
-          return fail("Invalid number of jobs " + std::string(value) + " (1 to " +
+          return fail("Invalid number of jobs " + shown_name(value) + " (1 to " +
                       std::to_string(most_jobs) + ").");
         if (each_only.empty()) each_only = "--" + std::string(row.name);
         return true;
@@ -227,12 +251,12 @@ struct reader {
       }
       if (!name.empty() && row.name.starts_with(name)) matches.push_back(&row);
     }
-    if (matches.empty()) return fail("Unknown option " + std::string(arg) + ".");
+    if (matches.empty()) return fail("Unknown option " + shown_name(arg) + ".");
     if (matches.size() > 1) {
       std::string names;
       for (const option_row* row : matches)
         names += (names.empty() ? "--" : ", --") + std::string(row->name);
-      return fail("Ambiguous option " + std::string(typed) + " (" + names + ").");
+      return fail("Ambiguous option " + shown_name(typed) + " (" + names + ").");
     }
     const option_row& row = *matches.front();
     if (row.argument.empty()) {
@@ -242,7 +266,7 @@ struct reader {
     }
     if (equals != std::string_view::npos) return apply_option(row, arg.substr(equals + 1));
     if (next == args.size())
-      return fail("Missing " + std::string(row.what) + " after " + std::string(typed) + ".");
+      return fail("Missing " + std::string(row.what) + " after " + shown_name(typed) + ".");
     return apply_option(row, args[next++]);
   }
 
@@ -253,10 +277,10 @@ struct reader {
       for (const option_row& row : options_table)
         if (row.letter == arg[at]) found = &row;
       // An unknown first letter names the whole argument: a mistyped file name reads best so.
-      if (!found && at == 1) return fail("Unknown option " + std::string(arg) + ".");
+      if (!found && at == 1) return fail("Unknown option " + shown_name(arg) + ".");
       if (!found)
-        return fail("Unknown option -" + std::string(1, arg[at]) + " in " + std::string(arg) +
-                    ".");
+        return fail("Unknown option " + shown_name(std::string{'-', arg[at]}) + " in " +
+                    shown_name(arg) + ".");
       const std::string typed = {'-', arg[at]};
       if (found->argument.empty()) {
         if (!apply_option(*found, {})) return false;
@@ -317,7 +341,7 @@ std::string no_file_usage() {
   return std::string(usage_prefix) + std::string(program_name) + " <stlfile> [<ldrawfile>]\n";
 }
 
-command_line read_command_line(std::span<char* const> args) {
+command_line read_command_line(std::span<char* const> args, name_expander expand) {
   reader read;
   command_line& line = read.line;
   std::size_t next = 0;
@@ -325,7 +349,11 @@ command_line read_command_line(std::span<char* const> args) {
   while (next < args.size()) {
     const std::string_view arg = args[next++];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
-      line.names.emplace_back(arg);
+      if (!expand) {
+        line.names.emplace_back(arg);
+        continue;
+      }
+      for (std::string& name : expand(arg)) line.names.push_back(std::move(name));
     } else if (arg == "--") {
       options_ended = true;
     } else if (arg[1] == '-') {

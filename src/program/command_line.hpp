@@ -31,16 +31,21 @@ struct command_line {
   std::string dat_name = "out.dat";  // the second name, or out.dat
   bool part = false;                 // write a finished part (--part)
   part_options part_header;          // its title, author and crease angle
-  std::string output_dir;  // --each: the folder for the outputs; empty: beside each input
-  unsigned jobs = 0;       // --each: files converted at a time; 0: one per core
+  std::string output_dir;            // --each: the folder for the outputs; empty: beside each input
+  unsigned jobs = 0;                 // --each: files converted at a time; 0: one per core
 };
+
+// The file names that a name given on the command line stands for (on Windows, the files a
+// pattern with * or ? matches); given to read_command_line, which touches no file itself.
+using name_expander = std::vector<std::string> (*)(std::string_view name);
 
 // Reads the arguments after the program's name, GNU style: options anywhere among the file
 // names until "--"; "--name=value", "--name value", "-xvalue", "-x value"; flags combined
-// ("-us"); a long option by any prefix that names only one. "-" alone is a file name. The
-// first error ends the reading (bad_option, with its message); --help and --version asked for
-// before any error win. Touches no file.
-command_line read_command_line(std::span<char* const> args);
+// ("-us"); a long option by any prefix that names only one. "-" alone is a file name. Each
+// file name is replaced by what `expand` makes of it, when given (option values never are).
+// The first error ends the reading (bad_option, with its message); --help and --version asked
+// for before any error win.
+command_line read_command_line(std::span<char* const> args, name_expander expand = nullptr);
 
 // The usage lines: the options as short_usage lays them out, then the file names.
 std::string usage();

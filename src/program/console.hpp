@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace facetor {
@@ -19,6 +20,12 @@ class program_arguments {
   std::vector<std::string> texts_;
   std::vector<char*> pointers_;
 };
+
+// The file names `name` stands for. On Windows, where the shell passes patterns on, a name
+// whose last part holds * or ? is the names of the files it matches, in name order (letter
+// case ignored), in the folder as given; a pattern that matches nothing stays as it is, so that
+// opening it fails with its name. Elsewhere the shell has expanded patterns: `name` alone.
+std::vector<std::string> names_matching(std::string_view name);
 
 // Sets up the standard streams so that every byte passes unchanged (Windows would otherwise
 // turn LF into CR LF and end input at byte 0x1A), and UTF-8 messages show as such on a console.

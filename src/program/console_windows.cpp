@@ -5,6 +5,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -37,6 +38,42 @@ program_arguments::program_arguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) texts_.push_back(argv[i]);
   }
   for (std::string& text : texts_) pointers_.push_back(text.data());
+}
+
+std::vector<std::string> names_matching(std::string_view name) {
+  // The folder part as given: up to the last separator, or the drive of "C:*.stl". Only the
+  // last part is a pattern, as for other Windows programs.
+  std::size_t separator = name.find_last_of("\\/");
+  const std::string_view folder = separator != std::string_view::npos
+                                      ? name.substr(0, separator + 1)
+                                  : name.size() >= 2 && name[1] == ':' ? name.substr(0, 2)
+                                                                       : std::string_view();
+  const std::string_view last_part = name.substr(folder.size());
+  if (last_part.find_first_of("*?") == std::string_view::npos ||
+      folder.find_first_of("*?") != std::string_view::npos)
+    return {std::string(name)};
+  const std::u16string pattern = utf8_to_utf16(name);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW(reinterpret_cast<const wchar_t*>(pattern.c_str()),
+                                   FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return {std::string(name)};
+  std::vector<std::u16string> matches;
+  do {
+    const std::u16string_view file = view(found.cFileName);
+    if (file != u"." && file != u"..") matches.emplace_back(file);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  if (matches.empty()) return {std::string(name)};
+  // Name order as Windows keeps it, letter case ignored.
+  std::sort(matches.begin(), matches.end(), [](const std::u16string& a, const std::u16string& b) {
+    return CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a.data()), int(a.size()),
+                                reinterpret_cast<const wchar_t*>(b.data()), int(b.size()),
+                                TRUE) == CSTR_LESS_THAN;
+  });
+  std::vector<std::string> names;
+  for (const std::u16string& file : matches)
+    names.push_back(std::string(folder) + utf16_to_utf8(file));
+  return names;
 }
 
 void use_binary_standard_streams() {

@@ -50,21 +50,23 @@ std::optional<progress_style> progress_wanted(const command_line& command) {
 // One file, as the command line names it.
 exit_status convert_one(const command_line& command) {
   const file_conversion job = {command.stl_name, command.dat_name, command.options,
-                               command.stats, command.part, command.part_header};
+                               command.stats,    command.part,     command.part_header};
   run_messages to = standard_messages(command.dat_name);
   std::optional<progress_style> style = progress_wanted(command);
   if (!style) return run_file(job, to);
   // The messages wait until the progress line is gone, so that they cannot run into it.
   progress_meter meter(*style, total_size(std::span(&command.stl_name, 1)), 0);
-  std::string messages, statistics;
-  message_sink shown_messages = to.messages, shown_statistics = to.statistics;
+  std::string messages, statistics, warnings;
+  const run_messages shown = to;
   to.messages.text = &messages;
   to.statistics.text = &statistics;
+  to.warnings.text = &warnings;
   to.progress = &meter;
   exit_status status = run_file(job, to);
   meter.finish();
-  if (!messages.empty()) say(shown_messages, "%s", messages.c_str());
-  if (!statistics.empty()) say(shown_statistics, "%s", statistics.c_str());
+  if (!messages.empty()) say(shown.messages, "%s", messages.c_str());
+  if (!warnings.empty()) say(shown.warnings, "%s", warnings.c_str());
+  if (!statistics.empty()) say(shown.statistics, "%s", statistics.c_str());
   return status;
 }
 
@@ -80,9 +82,12 @@ exit_status convert_each(const command_line& command) {
 
 int main(int argc, char** argv) {
   using namespace facetor;
+  // Before anything is opened, so that no file takes a closed stream's place and gets messages.
+  if (!fill_closed_standard_streams()) return exit_failed;
   remove_unfinished_outputs_when_stopped();
   use_binary_standard_streams();
-  command_line command = read_command_line(program_arguments(argc, argv).after_name());
+  command_line command =
+      read_command_line(program_arguments(argc, argv).after_name(), names_matching);
   switch (command.asks) {
     case request::convert:
       return convert_one(command);

@@ -18,11 +18,22 @@ namespace facetor {
 
 // --- Process setup ---------------------------------------------------------------------------
 
+// Opens each of the standard streams that the process was started without on the null device,
+// so that no file opened later takes its place and receives messages. False when one could not
+// be opened; then nothing may be written safely. Call first thing in main, before anything is
+// opened.
+bool fill_closed_standard_streams();
+
 // Makes a stop request (SIGINT, SIGTERM, SIGHUP; closing the console) remove the temporary
 // files of outputs not yet committed, then end the process as that request would have; a stop
-// request the process was started to ignore stays ignored. A file size limit makes a write
-// fail instead of ending the process. Call once, first thing in main, before any thread starts.
+// request the process was started to ignore stays ignored. A file size limit, or a pipe whose
+// reader is gone, makes a write fail instead of ending the process. Call once, early in main,
+// before any thread starts.
 void remove_unfinished_outputs_when_stopped();
+
+// How many more files the process may hold open at once: its limit less those it holds; a
+// large number where there is no such limit.
+std::size_t files_that_may_still_open();
 
 // --- Names -----------------------------------------------------------------------------------
 
@@ -79,6 +90,11 @@ class file_handle {
 // looked at).
 bool identity_of_name(const std::string& name, file_identity& identity);
 
+// The name an output `name` is finally written under, as open_output() finds it: the file its
+// symbolic links lead to, even one that does not exist yet; `name` itself when it is no link
+// (or the links cannot be followed).
+std::string output_destination(const std::string& name);
+
 // Whether standard error is a terminal, where a progress line may be redrawn in place.
 bool standard_error_is_terminal();
 
@@ -93,17 +109,23 @@ struct input_file final : byte_source {
   std::ptrdiff_t read(std::span<char> into) override;
 };
 
-// Opens `name` for reading ("-" is standard input). False when it is missing, unreadable or a
-// folder.
-bool open_input(const std::string& name, input_file& in);
+enum class open_input_status {
+  ok,
+  cannot_open,     // missing, unreadable, a folder
+  too_many_files,  // the process or the system may open no more files
+};
+
+// Opens `name` for reading ("-" is standard input).
+open_input_status open_input(const std::string& name, input_file& in);
 
 // --- Output ----------------------------------------------------------------------------------
 
 // The LDraw output. A regular file, or a name that does not exist yet, is written to a new
 // temporary file in the folder of the final file (the file a link points to, the link
 // staying), which commit_output() renames over the final name; a replaced file keeps its
-// permissions, a new one gets those of any new file. Devices, FIFOs and standard output are
-// written directly. write() takes all of `bytes` or fails; after a failure the run must stop.
+// permissions, a new one gets those of any new file. Devices, FIFOs, pipes and standard output
+// (also by a name such as /dev/stdout) are written directly. write() takes all of `bytes` or fails;
+// after a failure the run must stop.
 struct output_file final : byte_sink {
   file_handle handle;
   std::string final_path;  // what the temporary file replaces; empty when written directly
@@ -115,8 +137,9 @@ struct output_file final : byte_sink {
 
 enum class open_output_status {
   ok,
-  cannot_create,  // no room for a temporary file, a folder, a file this user may not write
-  is_input,       // the output is the input file (by name, through a link, or standard output)
+  cannot_create,   // no room for a temporary file, a folder, a file this user may not write
+  is_input,        // the output is the input file (by name, through a link, or standard output)
+  too_many_files,  // the process or the system may open no more files
 };
 
 // Opens the output `name` ("-" is standard output) for converting `in`.

@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,9 @@ int create_temporary(const std::string& folder, std::string& path) {
   return -1;
 }
 
+// Whether the last failed open ran out of descriptors, in the process or in the system.
+bool out_of_descriptors() { return errno == EMFILE || errno == ENFILE; }
+
 // Removes a temporary file and takes it off the list.
 void remove_temporary(std::string& path) {
   std::lock_guard<std::mutex> hold(unfinished().lock);
@@ -128,9 +132,21 @@ void remove_temporary(std::string& path) {
 
 }  // namespace
 
+bool fill_closed_standard_streams() {
+  // A descriptor opened takes the lowest one free, so the streams are filled in order.
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) return false;
+  }
+  return true;
+}
+
 void remove_unfinished_outputs_when_stopped() {
-  // With the size limit ignored, a write past it fails with EFBIG and the run reports it.
+  // With the size limit ignored, a write past it fails with EFBIG and the run reports it; a
+  // message to a pipe whose reader is gone fails with EPIPE, which a message may, and an output
+  // to such a pipe is reported as a failed write.
   signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
   sigemptyset(&stop_signals);
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction now;
@@ -145,8 +161,22 @@ void remove_unfinished_outputs_when_stopped() {
   bool started = pthread_attr_init(&small_stack) == 0 &&
                  pthread_attr_setstacksize(&small_stack, PTHREAD_STACK_MIN + 64 * 1024) == 0 &&
                  pthread_create(&watcher, &small_stack, watch_for_stop, nullptr) == 0;
-  if (started) pthread_detach(watcher);
-  else pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (started)
+    pthread_detach(watcher);
+  else
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+std::size_t files_that_may_still_open() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  // Descriptors are counted up to a bound that a process this small never passes, so that a
+  // limit of millions costs no more than a few thousand calls.
+  const auto highest = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 4096));
+  std::size_t open = 0;
+  for (int fd = 0; fd < highest; ++fd)
+    if (fcntl(fd, F_GETFD) != -1) ++open;
+  return limit.rlim_cur > open ? static_cast<std::size_t>(limit.rlim_cur - open) : 0;
 }
 
 bool file_handle::close() {
@@ -164,6 +194,12 @@ bool identity_of_name(const std::string& name, file_identity& identity) {
   return true;
 }
 
+std::string output_destination(const std::string& name) {
+  std::string path = name;
+  struct stat info;
+  return follow_links(path, info) == lookup::failed ? name : path;
+}
+
 bool standard_error_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
 std::ptrdiff_t input_file::read(std::span<char> into) {
@@ -173,23 +209,25 @@ std::ptrdiff_t input_file::read(std::span<char> into) {
   }
 }
 
-bool open_input(const std::string& name, input_file& in) {
+open_input_status open_input(const std::string& name, input_file& in) {
   if (name == "-") {
     in.handle = file_handle(STDIN_FILENO, false);
   } else {
     int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+      return out_of_descriptors() ? open_input_status::too_many_files
+                                  : open_input_status::cannot_open;
     in.handle = file_handle(fd, true);
   }
   struct stat info;
   if (fstat(static_cast<int>(in.handle.native()), &info) != 0 || S_ISDIR(info.st_mode)) {
     in.handle.close();
-    return false;
+    return open_input_status::cannot_open;
   }
   in.identity = identity_of(info);
   in.regular = S_ISREG(info.st_mode);
   in.size = in.regular ? static_cast<std::uint64_t>(info.st_size) : 0;
-  return true;
+  return open_input_status::ok;
 }
 
 bool output_file::write(std::span<const char> bytes) {
@@ -219,19 +257,28 @@ open_output_status open_output(const std::string& name, const input_file& in, ou
     return open_output_status::ok;
   }
 
+  // A device, a FIFO or a pipe takes the data as it comes; nothing there to replace. It is
+  // looked at as opening it will find it: a name such as /dev/stdout leads to a pipe through
+  // a link that only the system can follow.
+  if (stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    // A FIFO that is the input would take its own output back; a terminal or the null device
+    // may well be both, as standard input and output are.
+    if (S_ISFIFO(info.st_mode) && identity_of(info) == in.identity)
+      return open_output_status::is_input;
+    int fd = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+      return out_of_descriptors() ? open_output_status::too_many_files
+                                  : open_output_status::cannot_create;
+    out.handle = file_handle(fd, true);
+    return open_output_status::ok;
+  }
+
   std::string path = name;
   lookup found = follow_links(path, info);
   if (found == lookup::failed) return open_output_status::cannot_create;
   if (found == lookup::found) {
     if (identity_of(info) == in.identity) return open_output_status::is_input;
-    if (S_ISDIR(info.st_mode)) return open_output_status::cannot_create;
-    if (!S_ISREG(info.st_mode)) {
-      // A device or a FIFO takes the data as it comes; nothing there to replace.
-      int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-      if (fd < 0) return open_output_status::cannot_create;
-      out.handle = file_handle(fd, true);
-      return open_output_status::ok;
-    }
+    if (!S_ISREG(info.st_mode)) return open_output_status::cannot_create;
     // Replacing by rename needs only the folder's permission: a file this user may not write
     // stays protected, as when it was written in place.
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
@@ -239,7 +286,9 @@ open_output_status open_output(const std::string& name, const input_file& in, ou
   }
 
   int fd = create_temporary(folder_of(path), out.temporary);
-  if (fd < 0) return open_output_status::cannot_create;
+  if (fd < 0)
+    return out_of_descriptors() ? open_output_status::too_many_files
+                                : open_output_status::cannot_create;
   out.handle = file_handle(fd, true);
   out.final_path = path;
   if (found == lookup::found) {

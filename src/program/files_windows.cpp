@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <random>
 #include <string_view>
@@ -52,8 +54,8 @@ std::wstring wide(std::string_view utf8) {
 }
 
 std::string utf8(std::wstring_view wide_text) {
-  return utf16_to_utf8(std::u16string_view(
-      reinterpret_cast<const char16_t*>(wide_text.data()), wide_text.size()));
+  return utf16_to_utf8(
+      std::u16string_view(reinterpret_cast<const char16_t*>(wide_text.data()), wide_text.size()));
 }
 
 // The name Windows opens for the UTF-8 `name`. Names of MAX_PATH (260) characters or more open
@@ -139,12 +141,40 @@ bool replace(const std::wstring& from, const std::wstring& to) {
   return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
+// Whether the last failed call ran out of handles.
+bool out_of_handles() { return GetLastError() == ERROR_TOO_MANY_OPEN_FILES; }
+
 // The most one ReadFile or WriteFile call is asked to move.
 constexpr std::size_t largest_transfer = 1 << 30;
 
 }  // namespace
 
+bool fill_closed_standard_streams() {
+  struct standard_stream {
+    DWORD id;
+    std::FILE* stream;
+    DWORD access;
+    const wchar_t* mode;
+  };
+  const standard_stream streams[] = {{STD_INPUT_HANDLE, stdin, GENERIC_READ, L"rb"},
+                                     {STD_OUTPUT_HANDLE, stdout, GENERIC_WRITE, L"wb"},
+                                     {STD_ERROR_HANDLE, stderr, GENERIC_WRITE, L"wb"}};
+  for (const standard_stream& s : streams) {
+    HANDLE handle = GetStdHandle(s.id);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    HANDLE null_device = CreateFileW(L"NUL", s.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+    if (null_device == INVALID_HANDLE_VALUE || !SetStdHandle(s.id, null_device)) return false;
+    // The C runtime, which messages go through, found no stream there at its start either.
+    if (_wfreopen(L"NUL", s.mode, s.stream) == nullptr) return false;
+  }
+  return true;
+}
+
 void remove_unfinished_outputs_when_stopped() { SetConsoleCtrlHandler(remove_unfinished, TRUE); }
+
+// Windows sets no limit on the handles of a process that a batch could reach.
+std::size_t files_that_may_still_open() { return SIZE_MAX; }
 
 bool file_handle::close() {
   bool closed = true;
@@ -164,6 +194,9 @@ bool identity_of_name(const std::string& name, file_identity& identity) {
   return known;
 }
 
+// A link to a file that does not exist yet is replaced itself, as MoveFileExW replaces it.
+std::string output_destination(const std::string& name) { return name; }
+
 bool standard_error_is_terminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
@@ -178,31 +211,40 @@ std::ptrdiff_t input_file::read(std::span<char> into) {
   return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
-bool open_input(const std::string& name, input_file& in) {
+open_input_status open_input(const std::string& name, input_file& in) {
   if (name == "-") {
     HANDLE standard = GetStdHandle(STD_INPUT_HANDLE);
-    if (standard == INVALID_HANDLE_VALUE || standard == nullptr) return false;
+    if (standard == INVALID_HANDLE_VALUE || standard == nullptr)
+      return open_input_status::cannot_open;
     in.handle = file_handle(reinterpret_cast<std::intptr_t>(standard), false);
   } else {
     // Others may go on reading, writing, renaming or deleting the file, as on POSIX.
     HANDLE file = CreateFileW(windows_path(name).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;  // a folder too: it needs backup semantics
+    // A folder fails too: it needs backup semantics.
+    if (file == INVALID_HANDLE_VALUE)
+      return out_of_handles() ? open_input_status::too_many_files : open_input_status::cannot_open;
     in.handle = owned(file);
   }
   in.regular = false;
   in.size = 0;
-  if (GetFileType(native(in.handle)) != FILE_TYPE_DISK) return true;  // a pipe or a console
+  if (GetFileType(native(in.handle)) != FILE_TYPE_DISK) return open_input_status::ok;
   BY_HANDLE_FILE_INFORMATION info;
-  if (!identify(native(in.handle), in.identity, info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (!identify(native(in.handle), in.identity, info)) {
+    // Standard input whose identity this file system cannot tell is read as a stream: its
+    // size is not trusted, and no output can be proven to be it.
+    if (name == "-") return open_input_status::ok;
     in.handle.close();
-    return false;
+    return open_input_status::cannot_open;
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    in.handle.close();
+    return open_input_status::cannot_open;
   }
   in.regular = true;
   in.size = std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
-  return true;
+  return open_input_status::ok;
 }
 
 bool output_file::write(std::span<const char> bytes) {
@@ -277,7 +319,9 @@ open_output_status open_output(const std::string& name, const input_file& in, ou
 
   std::wstring temporary;
   HANDLE file = create_temporary(folder_of(path), temporary);
-  if (file == INVALID_HANDLE_VALUE) return open_output_status::cannot_create;
+  if (file == INVALID_HANDLE_VALUE)
+    return out_of_handles() ? open_output_status::too_many_files
+                            : open_output_status::cannot_create;
   out.handle = owned(file);
   out.temporary = utf8(temporary);
   out.final_path = utf8(path);

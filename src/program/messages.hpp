@@ -25,9 +25,10 @@ struct message_sink {
 #endif
 void say(message_sink to, const char* format, ...);
 
-// A file name as messages show it: a name holding control bytes (below 0x20, or 0x7F) shows
-// them as C escapes (\n, \t, \r, \x1b), and its backslashes doubled, so that it cannot forge a
-// message line or drive a terminal; any other name shows as it is.
+// A file name, or any other text from the command line, as messages show it: a text holding
+// control bytes (below 0x20, or 0x7F) shows them as C escapes (\n, \t, \r, \x1b), and its
+// backslashes doubled, so that it cannot forge a message line or drive a terminal; any other
+// text shows as it is.
 std::string shown_name(std::string_view name);
 
 }  // namespace facetor

@@ -42,9 +42,9 @@ progress_meter::progress_meter(progress_style style, std::uint64_t total_bytes,
       total_bytes_(total_bytes),
       total_files_(total_files),
       start_(clock::now()),
-      next_draw_(std::chrono::duration_cast<clock::duration>(
-                     style == progress_style::terminal ? clock::duration(terminal_delay)
-                                                       : clock::duration(update_interval))
+      next_draw_(std::chrono::duration_cast<clock::duration>(style == progress_style::terminal
+                                                                 ? clock::duration(terminal_delay)
+                                                                 : clock::duration(update_interval))
                      .count()) {}
 
 void progress_meter::add_bytes(std::uint64_t bytes) {
@@ -67,17 +67,25 @@ void progress_meter::finish() {
   std::lock_guard<std::mutex> lock(drawing_);
   if (style_ == progress_style::terminal) {
     erase();
-  } else {
-    draw(line(std::chrono::duration<double>(clock::now() - start_).count()));
+    return;
   }
+  // The last update may have shown the end already, when the last file finished.
+  const counts now = counted();
+  if (drawn_ && *drawn_ == now) return;
+  draw(line_of(std::chrono::duration<double>(clock::now() - start_).count(), now));
 }
 
-std::string progress_meter::line(double seconds) const {
-  const std::uint64_t bytes = bytes_.load(std::memory_order_relaxed);
+std::string progress_meter::line(double seconds) const { return line_of(seconds, counted()); }
+
+progress_meter::counts progress_meter::counted() const {
+  return {bytes_.load(std::memory_order_relaxed), files_.load(std::memory_order_relaxed)};
+}
+
+std::string progress_meter::line_of(double seconds, const counts& done) const {
+  const std::uint64_t bytes = done.bytes;
   std::string text;
   if (total_files_ > 0)
-    text = std::to_string(files_.load(std::memory_order_relaxed)) + " of " +
-           std::to_string(total_files_) + " files, ";
+    text = std::to_string(done.files) + " of " + std::to_string(total_files_) + " files, ";
   text += megabytes(bytes);
   if (total_bytes_ > 0)
     text += " of " + megabytes(total_bytes_) + " (" +
@@ -99,7 +107,9 @@ void progress_meter::maybe_draw() {
   if (!lock.owns_lock() || since.count() < next_draw_.load(std::memory_order_relaxed)) return;
   next_draw_.store(std::chrono::duration_cast<clock::duration>(since + update_interval).count(),
                    std::memory_order_relaxed);
-  draw(line(std::chrono::duration<double>(since).count()));
+  const counts now = counted();
+  draw(line_of(std::chrono::duration<double>(since).count(), now));
+  drawn_ = now;
 }
 
 void progress_meter::draw(const std::string& text) {

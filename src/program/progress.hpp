@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -45,6 +46,13 @@ class progress_meter {
 
  private:
   using clock = std::chrono::steady_clock;
+  struct counts {
+    std::uint64_t bytes = 0;
+    std::size_t files = 0;
+    bool operator==(const counts&) const = default;
+  };
+  counts counted() const;
+  std::string line_of(double seconds, const counts& done) const;
   void maybe_draw();
   void draw(const std::string& text);
   void erase();
@@ -57,7 +65,8 @@ class progress_meter {
   std::atomic<std::size_t> files_{0};
   std::atomic<std::int64_t> next_draw_;  // clock ticks since start_ before which nothing is drawn
   std::mutex drawing_;
-  std::size_t shown_ = 0;  // the width of the line on the terminal, 0 when none is
+  std::size_t shown_ = 0;        // the width of the line on the terminal, 0 when none is
+  std::optional<counts> drawn_;  // what the last update drawn showed (--progress lines)
 };
 
 // A byte_source that counts what passes through it into a progress meter.

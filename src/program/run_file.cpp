@@ -14,11 +14,10 @@ namespace {
 // why there is none.
 std::string part_summary(const part_stats& part) {
   auto count = [](std::uint64_t n, const char* what) { return std::to_string(n) + " " + what; };
-  std::string text = "part: triangles dropped: " +
-                     count(part.degenerate, "degenerate (zero area), ") +
-                     count(part.duplicate, "duplicate; lines: ") +
-                     count(part.edge_lines, "edge, ") +
-                     count(part.conditional_lines, "conditional; BFC ");
+  std::string text =
+      "part: triangles dropped: " + count(part.degenerate, "degenerate (zero area), ") +
+      count(part.duplicate, "duplicate; lines: ") + count(part.edge_lines, "edge, ") +
+      count(part.conditional_lines, "conditional; BFC ");
   if (part.certified) return text + "CERTIFY CCW";
   text += "NOCERTIFY: ";
   std::string why;
@@ -44,26 +43,49 @@ convert_status convert_as_part(const file_conversion& job, byte_source& in,
   auto base = [](const std::string& name) { return name_of(path_of(name).filename()); };
   options.name = part_file_name(base(job.stl_name), base(job.dat_name));
   switch (convert_part(in, size, out, stats, job.options, options, part)) {
-    case part_status::ok: return convert_status::ok;
-    case part_status::read_failed: return convert_status::read_failed;
-    case part_status::not_stl: return convert_status::not_stl;
-    case part_status::write_failed: return convert_status::write_failed;
-    case part_status::too_large: too_large = true; return convert_status::write_failed;
+    case part_status::ok:
+      return convert_status::ok;
+    case part_status::read_failed:
+      return convert_status::read_failed;
+    case part_status::not_stl:
+      return convert_status::not_stl;
+    case part_status::write_failed:
+      return convert_status::write_failed;
+    case part_status::too_large:
+      too_large = true;
+      return convert_status::write_failed;
   }
   return convert_status::write_failed;
+}
+
+void say_too_many_files(const run_messages& to, const file_conversion& job) {
+  say(to.messages, "Too many files open to convert STL file %s.\n",
+      shown_name(job.stl_name).c_str());
 }
 
 exit_status convert_opened(const file_conversion& job, const run_messages& to,
                            convert_stats& stats) {
   input_file in;
-  if (!open_input(job.stl_name, in)) {
-    say(to.messages, "Cannot open STL file %s for reading.\n", shown_name(job.stl_name).c_str());
-    return exit_failed;
+  switch (open_input(job.stl_name, in)) {
+    case open_input_status::ok:
+      break;
+    case open_input_status::cannot_open:
+      say(to.messages, "Cannot open STL file %s for reading.\n", shown_name(job.stl_name).c_str());
+      return exit_failed;
+    case open_input_status::too_many_files:
+      say_too_many_files(to, job);
+      return exit_failed;
   }
   output_file out;
-  switch (open_output(job.dat_name, in, out)) {
+  // An empty name names no file: refused before anything is read, as the platform might
+  // otherwise take it for the current folder only when the output is put in place.
+  switch (job.dat_name.empty() ? open_output_status::cannot_create
+                               : open_output(job.dat_name, in, out)) {
     case open_output_status::ok:
       break;
+    case open_output_status::too_many_files:
+      say_too_many_files(to, job);
+      return exit_failed;
     case open_output_status::cannot_create:
       say(to.messages, "Cannot open DAT file %s for writing.\n", shown_name(job.dat_name).c_str());
       return exit_failed;
@@ -83,9 +105,8 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to,
   if (in.regular) size = in.size;
   part_stats part;
   bool too_large = false;
-  convert_status status = job.part
-                              ? convert_as_part(job, source, size, out, stats, part, too_large)
-                              : convert_stl(source, size, out, stats, job.options);
+  convert_status status = job.part ? convert_as_part(job, source, size, out, stats, part, too_large)
+                                   : convert_stl(source, size, out, stats, job.options);
   in.handle.close();
   if (status == convert_status::ok && !commit_output(out)) status = convert_status::write_failed;
 
@@ -105,6 +126,11 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to,
       say(to.messages, "Cannot write DAT file %s.\n", shown_name(job.dat_name).c_str());
       return exit_failed;
   }
+  // Text that is no STL at all (a README, another mesh format) converts to nothing: say so,
+  // though it is no failure.
+  if (stats.triangles == 0 && stats.solids == 0 && stats.short_groups == 0 &&
+      stats.cut_off_groups == 0 && stats.facet_lines == 0)
+    say(to.warnings, "STL file %s holds no triangles.\n", shown_name(job.stl_name).c_str());
   if (job.stats) say_stats(to.statistics, stats);
   if (job.stats && job.part) say(to.statistics, "%s\n", part_summary(part).c_str());
   return exit_ok;
@@ -116,6 +142,7 @@ run_messages standard_messages(std::string_view dat_name) {
   run_messages to;
   to.messages.stream = dat_name == "-" ? stderr : stdout;
   to.statistics.stream = stderr;
+  to.warnings.stream = stderr;
   return to;
 }
 
@@ -125,12 +152,10 @@ void say_stats(message_sink to, const convert_stats& stats) {
       " short (fewer than three vertices), %" PRIu64
       " long (more than three, extra vertices ignored), %" PRIu64
       " cut off (by a solid or end-solid line or the end of the input)\n",
-      stats.solids, stats.triangles, stats.short_groups, stats.long_groups,
-      stats.cut_off_groups);
+      stats.solids, stats.triangles, stats.short_groups, stats.long_groups, stats.cut_off_groups);
 }
 
-exit_status run_file(const file_conversion& job, const run_messages& to,
-                     convert_stats* written) {
+exit_status run_file(const file_conversion& job, const run_messages& to, convert_stats* written) {
   try {
     convert_stats stats;
     exit_status status = convert_opened(job, to, stats);

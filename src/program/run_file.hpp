@@ -17,30 +17,32 @@ enum exit_status : int { exit_ok = 0, exit_failed = 1, exit_usage = 2 };
 
 // One file to convert, as a command line names it.
 struct file_conversion {
-  std::string stl_name;               // "-" is standard input
-  std::string dat_name = "out.dat";   // "-" is standard output
+  std::string stl_name;              // "-" is standard input
+  std::string dat_name = "out.dat";  // "-" is standard output
   convert_options options;
-  bool stats = false;  // after success, say what was written and dropped
+  bool stats = false;        // after success, say what was written and dropped
   bool part = false;         // write a finished part (--part)
   part_options part_header;  // its title, author and crease angle
 };
 
-// Where one run's lines go: its messages, the --stats line, and the progress line's count of
-// bytes read (when one is shown).
+// Where one run's lines go: its messages, the --stats line, warnings about a run that did not
+// fail, and the progress line's count of bytes read (when one is shown).
 struct run_messages {
   message_sink messages;
   message_sink statistics;
+  message_sink warnings;
   progress_meter* progress = nullptr;
 };
 
 // The streams of a single run: messages on standard output, or on standard error when the
 // LDraw data goes to standard output (`dat_name` "-"), so the two never mix; the statistics
-// line on standard error.
+// line and warnings on standard error.
 run_messages standard_messages(std::string_view dat_name);
 
-// Converts one file. On success the output holds the whole conversion; on any failure (a file
-// that cannot be opened, read or written, the output being the input, too little memory) one
-// message names the file, and the file that had the output's name is left as it was. The
+// Converts one file. On success the output holds the whole conversion (and an input without
+// a single solid, facet or vertex line gets a warning); on any failure (a file that cannot be
+// opened, read or written, the output being the input, too little memory, too many files
+// open) one message names the file, and the file that had the output's name is left as it was. The
 // counts of a successful conversion go to `written` when given.
 exit_status run_file(const file_conversion& job, const run_messages& to,
                      convert_stats* written = nullptr);

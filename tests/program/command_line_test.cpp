@@ -89,7 +89,7 @@ TEST(CommandLine, ValuesAttachedOrApartAndFlagsCombined) {
       {{"-us", "2", "a.stl"}, "scale 2 z-up: a.stl > out.dat"},
       {{"-us2", "a.stl"}, "scale 2 z-up: a.stl > out.dat"},
       {{"-uu", "a.stl"}, "scale 1 z-up: a.stl > out.dat"},
-      {{"-su", "a.stl"}, "error: Invalid scale factor u."},  // the rest of -su is s's value
+      {{"-su", "a.stl"}, "error: Invalid scale factor u."},        // the rest of -su is s's value
       {{"-s", "-u", "a.stl"}, "error: Invalid scale factor -u."},  // so is the next argument
       {{"--scale=", "a.stl"}, "error: Invalid scale factor ."},
       {{"--scale=2=3", "a.stl"}, "error: Invalid scale factor 2=3."},
@@ -126,8 +126,15 @@ TEST(CommandLine, UnitsMultiplyTheScale) {
       {{"--units=in", "-s", "2", "a.stl"}, "scale 127: a.stl > out.dat"},
       {{"-s", "0.4", "--units", "mm", "a.stl"}, "scale 1: a.stl > out.dat"},
       {{"--units", "cm", "--units", "mm", "a.stl"}, "scale 2.5: a.stl > out.dat"},
-      {{"--units", "MM", "a.stl"}, "error: Invalid unit MM (mm, cm, in or ldu)."},
+      // In any letter case, as STL's keywords are read.
+      {{"--units", "MM", "a.stl"}, "scale 2.5: a.stl > out.dat"},
+      {{"--units", "In", "a.stl"}, "scale 63.5: a.stl > out.dat"},
+      {{"--units", "lDU", "a.stl"}, "scale 1: a.stl > out.dat"},
+      {{"--units", "mm.", "a.stl"}, "error: Invalid unit mm. (mm, cm, in or ldu)."},
+      {{"--units", "\xcd\xbcm", "a.stl"}, "error: Invalid unit \xcd\xbcm (mm, cm, in or ldu)."},
       {{"--units", "", "a.stl"}, "error: Invalid unit  (mm, cm, in or ldu)."},
+      {{"-s", "1e308", "--units", "IN", "a.stl"},
+       "error: Scale factor 1e308 is too large with --units IN."},
       {{"-s", "1e308", "--units", "in", "a.stl"},
        "error: Scale factor 1e308 is too large with --units in."},
   };
@@ -163,11 +170,31 @@ TEST(CommandLine, ErrorsHelpAndVersionEndTheReadingInOrder) {
   for (const row& r : rows) check(r);
 }
 
+TEST(CommandLine, TextsEchoedInMessagesShowTheirControlBytesEscaped) {
+  // As file names are shown: no forged message line, no terminal driven by ESC.
+  const row rows[] = {
+      {{"--scale", "1\nCannot open STL file x.stl for reading.", "a.stl"},
+       "error: Invalid scale factor 1\\nCannot open STL file x.stl for reading.."},
+      {{"--units", "\x1b[2J", "a.stl"}, "error: Invalid unit \\x1b[2J (mm, cm, in or ldu)."},
+      {{"--colour=1\r2", "a.stl"}, "error: Invalid colour 1\\r2."},
+      {{"--part", "--edges", "9\t0\\", "a.stl"}, "error: Invalid edge angle 9\\t0\\\\."},
+      {{"--each", "-j", "\x7f", "a.stl"}, "error: Invalid number of jobs \\x7f (1 to 1024)."},
+      {{"--x\ny", "a.stl"}, "error: Unknown option --x\\ny."},
+      {{"-u\x01", "a.stl"}, "error: Unknown option -\\x01 in -u\\x01."},
+      {{"--s\n=1", "a.stl"}, "error: Unknown option --s\\n=1."},
+      {{"a.stl", "--sc\x1b"}, "error: Unknown option --sc\\x1b."},
+      // Without a control byte, a backslash is only a backslash.
+      {{"--scale", "1\\2", "a.stl"}, "error: Invalid scale factor 1\\2."},
+  };
+  for (const row& r : rows) check(r);
+}
+
 TEST(CommandLine, EachTakesAnyNumberOfNamesAndItsOwnOptions) {
   const row rows[] = {
       {{"--each", "a.stl", "b.stl", "c.stl"}, "each: a.stl b.stl c.stl"},
       {{"a.stl", "--each"}, "each: a.stl"},
-      {{"a.stl", "-d", "out", "b.stl", "--ea", "-j2", "c.stl"}, "each -d out -j 2: a.stl b.stl c.stl"},
+      {{"a.stl", "-d", "out", "b.stl", "--ea", "-j2", "c.stl"},
+       "each -d out -j 2: a.stl b.stl c.stl"},
       {{"--each", "--output-dir=out", "--jobs", "+16", "a.stl"}, "each -d out -j 16: a.stl"},
       {{"--each", "-j", "1024", "--", "-a.stl"}, "each -j 1024: -a.stl"},
       {{"--each", "--progress", "a.stl"}, "each progress: a.stl"},

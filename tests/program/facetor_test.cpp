@@ -60,8 +60,8 @@ TEST(Facetor, MoreThanTwoNamesTouchNoFile) {
     process_result run = run_facetor(r.args, dir.path);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
-    const std::string problem = "Too many file names (" + std::to_string(r.names) +
-                                "); --each converts each of them.\n";
+    const std::string problem =
+        "Too many file names (" + std::to_string(r.names) + "); --each converts each of them.\n";
     EXPECT_EQ(run.err.substr(0, problem.size()), problem);
     EXPECT_NE(run.err.find("\nusage:  facetor "), std::string::npos);
     for (const char* name : {"a.stl", "b.stl", "c.stl"})
@@ -98,6 +98,8 @@ TEST(Facetor, FailuresReportOnStandardOutputAndLeaveNoOutput) {
        {"in.stl", "folder.stl"},
        "Cannot open DAT file folder.stl for writing.\n",
        ""},
+      // Refused before reading, not after the whole conversion.
+      {"empty output name", {"in.stl", ""}, "Cannot open DAT file  for writing.\n", ""},
   };
   for (const row& r : rows) {
     process_result run = run_facetor(r.args, dir.path);
@@ -138,6 +140,52 @@ TEST(Facetor, BrokenBinaryFilesAreNotConverted) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "Cannot read STL file cut.stl.\n");
   EXPECT_EQ(read_file(dir / "old.dat"), "an earlier conversion\n");
+}
+
+TEST(Facetor, AnInputWithoutSolidFacetOrVertexLinesGetsAWarning) {
+  struct row {
+    const char* name;
+    std::string contents;
+    bool warned;
+  };
+  const row rows[] = {
+      {"README.md", "# facetor\n\nConverts meshes.\n", true},
+      {"tri.obj", "v 1 2 3\nv 4 5 6\nv 7 8 9\nf 1 2 3\n", true},
+      {"empty.stl", "", true},
+      {"empty binary.stl", std::string(84, '\0'), true},  // a whole binary file of no facet
+      {"facets only.stl", "  FACET NORMAL 0 0 1\nendfacet\n", false},
+      {"short group.stl", "vertex 1 2 3\nendloop\n", false},
+      {"solid only.stl", "solid a\nendsolid a\n", false},
+  };
+  temp_dir dir;
+  for (const row& r : rows) {
+    write_file(dir / r.name, r.contents);
+    const std::string warning =
+        r.warned ? "STL file " + std::string(r.name) + " holds no triangles.\n" : "";
+    // The output and the exit status are those of any conversion.
+    process_result run = run_facetor({r.name, "out.dat"}, dir.path);
+    EXPECT_EQ(run.exit_status, 0) << r.name;
+    EXPECT_EQ(run.out, "") << r.name;
+    EXPECT_EQ(run.err, warning) << r.name;
+    EXPECT_EQ(read_file(dir / "out.dat"), facetor::convert_text(r.contents)) << r.name;
+    // Standard output may hold the data: the warning stays on standard error.
+    run = run_facetor({"-", "-"}, dir.path, r.contents);
+    EXPECT_EQ(run.exit_status, 0) << r.name;
+    EXPECT_EQ(run.err, r.warned ? "STL file - holds no triangles.\n" : "") << r.name;
+  }
+  // Once per file in a batch, in the order of the names, before the file's counts.
+  process_result run =
+      run_facetor({"--each", "--stats", "-j2", "README.md", "solid only.stl", "tri.obj"}, dir.path);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, "");
+  const std::string counts =
+      "solids: 0, triangles written: 0, vertex groups dropped: 0 short (fewer than three "
+      "vertices), 0 long (more than three, extra vertices ignored), 0 cut off (by a solid or "
+      "end-solid line or the end of the input)\n";
+  EXPECT_EQ(run.err.substr(0, run.err.find("total: ")),
+            "STL file README.md holds no triangles.\nREADME.md: " + counts +
+                "solid only.stl: solids: 1" + counts.substr(9) +
+                "STL file tri.obj holds no triangles.\ntri.obj: " + counts);
 }
 
 TEST(Facetor, PipesAndFilesAreReadAlike) {
@@ -241,7 +289,7 @@ TEST(Facetor, BytesPassUnchanged) {
   std::string binary = "binary \x1a header";
   binary.resize(80, ' ');
   binary += std::string("\x01\0\0\0", 4);  // one facet
-  binary += std::string(12, '\0');            // its normal
+  binary += std::string(12, '\0');         // its normal
   for (std::uint32_t bits : {0x411A0000u, 0x41200A0Du, 0x1A1A1A1Au, 0x0D0A0D0Au, 0x3F800000u,
                              0xC11A0D0Au, 0x0A0D1A00u, 0x40000000u, 0x411A0000u})
     for (int shift = 0; shift < 32; shift += 8) binary.push_back(char(bits >> shift & 0xFF));

@@ -1,6 +1,7 @@
-// What a run leaves behind on POSIX systems (signals, FIFOs, ulimit), through the built
-// program: the output replaced only by a whole conversion, the file that had the output's name
-// untouched by every way to fail, and no temporary file.
+// What a run leaves behind on POSIX systems (signals, FIFOs, ulimit, closed streams), through
+// the built program: the output replaced only by a whole conversion, the file that had the
+// output's name untouched by every way to fail, no temporary file, and no file but the outputs
+// written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -36,28 +37,46 @@ constexpr bool sanitized = false;
 constexpr bool sanitized = false;
 #endif
 
+// A regular file as a snapshot shows it: its name and contents, or its size when large.
+std::string file_entry(const std::string& name, const std::string& contents) {
+  return name + ": " +
+         (contents.size() > 4096 ? std::to_string(contents.size()) + " bytes" : contents);
+}
+
 // Every name in `folder` with its contents (a link as "-> target"), sorted.
 std::vector<std::string> snapshot(const std::string& folder) {
   std::vector<std::string> entries;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    std::string name = entry.path().filename().string() + ": ";
+    const std::string name = entry.path().filename().string();
     if (entry.is_symlink())
-      name += "-> " + fs::read_symlink(entry.path()).string();
-    else if (entry.is_regular_file() && entry.file_size() > 4096)
-      name += std::to_string(entry.file_size()) + " bytes";  // a large input, never written
+      entries.push_back(name + ": -> " + fs::read_symlink(entry.path()).string());
     else if (entry.is_regular_file())
-      name += read_file(entry.path().string());
+      entries.push_back(file_entry(name, read_file(entry.path().string())));
     else
-      name += "(not a file)";
-    entries.push_back(name);
+      entries.push_back(name + ": (not a file)");
   }
   std::sort(entries.begin(), entries.end());
   return entries;
 }
 
+// A snapshot `before` with the files `written` (name and contents) created or replaced.
+std::vector<std::string> with_written(
+    std::vector<std::string> before,
+    const std::vector<std::pair<std::string, std::string>>& written) {
+  for (const auto& [name, contents] : written) {
+    std::erase_if(before, [&](const std::string& entry) { return entry.starts_with(name + ": "); });
+    before.push_back(file_entry(name, contents));
+  }
+  std::sort(before.begin(), before.end());
+  return before;
+}
+
 // How a row's input arrives: from files, or through the FIFO fifo.stl held open by the test,
-// which then either signals the program at mid-run or feeds it without end.
-enum class feed { files, then_signal, endlessly };
+// which then either signals the program at mid-run, feeds it without end, or feeds it a few
+// times over two seconds, long enough for progress lines at mid-run.
+enum class feed { files, then_signal, endlessly, in_bursts };
+
+constexpr int bursts = 7;
 
 struct run_outcome {
   int exit_status = -1;  // -1 when a signal ended the program
@@ -96,6 +115,8 @@ run_outcome run_shell(const std::string& folder, const std::string& command,
     if (said < 0 || chdir(folder.c_str()) != 0) _exit(126);
     dup2(said, 1);
     dup2(said, 2);
+    // The program gets the standard streams alone, whatever this test process holds open.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
     // The signals start as for any program, whatever this test process inherited or set.
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
     sigset_t none;
@@ -124,10 +145,15 @@ run_outcome run_shell(const std::string& folder, const std::string& command,
           }
           usleep(10000);
         }
-      } else {
+      } else if (input == feed::endlessly) {
         // Fed until the program gives up, within a bound for a program that never does.
         for (std::size_t sent = 0; more && sent < (std::size_t{1} << 30); sent += chunk.size())
           more = write_all(fifo, chunk);
+      } else {
+        for (int burst = 1; more && burst < bursts; ++burst) {
+          usleep(300000);  // more than the time between two progress lines
+          more = write_all(fifo, chunk);
+        }
       }
       close(fifo);
     }
@@ -139,8 +165,11 @@ run_outcome run_shell(const std::string& folder, const std::string& command,
 
 TEST(RunFile, EveryWayToFailLeavesTheEarlierOutputAndNoTemporaryFile) {
   temp_dir dir;
-  std::string big;  // 2.6 MB: its output passes any buffer and the size limit below
-  while (big.size() < 2'600'000) big += triangle_stl;
+  std::string big, big_dat;  // 2.6 MB: its output passes any buffer and the size limit below
+  while (big.size() < 2'600'000) big += triangle_stl, big_dat += triangle_dat;
+  std::string burst, bursts_dat;  // what each burst feeds, and the conversion of them all
+  for (int i = 0; i < 1000; ++i) burst += triangle_stl;
+  for (int i = 0; i < 1000 * bursts; ++i) bursts_dat += triangle_dat;
   // Each row runs in a folder of its own, set up alike.
   auto prepare = [&](const std::string& folder) {
     fs::create_directory(folder);
@@ -150,6 +179,9 @@ TEST(RunFile, EveryWayToFailLeavesTheEarlierOutputAndNoTemporaryFile) {
     write_file(folder + "/out.dat", earlier);
     write_file(folder + "/target.dat", earlier);
     fs::create_symlink("target.dat", folder + "/link.dat");
+    write_file(folder + "/a.stl", triangle_stl);
+    write_file(folder + "/b.stl", triangle_stl);
+    fs::create_symlink("b.dat", folder + "/a.dat");  // to a file not made yet
     EXPECT_EQ(mkfifo((folder + "/fifo.stl").c_str(), 0600), 0);
     return snapshot(folder);
   };
@@ -160,9 +192,11 @@ TEST(RunFile, EveryWayToFailLeavesTheEarlierOutputAndNoTemporaryFile) {
     const char* why;
     std::string command;
     feed input = feed::files;
-    int signal = 0;           // sent at mid-run; the program must end by it
-    int exit_status = -1;     // otherwise the exit status
+    int signal = 0;        // sent at mid-run; the program must end by it
+    int exit_status = -1;  // otherwise the exit status
     std::string said;
+    // The files a successful run writes, with their contents; every other file stays as it was.
+    std::vector<std::pair<std::string, std::string>> written = {};
   };
   std::vector<row> rows = {
       {"interrupt", "exec \"$F\" fifo.stl out.dat", feed::then_signal, SIGINT, -1, ""},
@@ -178,19 +212,62 @@ TEST(RunFile, EveryWayToFailLeavesTheEarlierOutputAndNoTemporaryFile) {
        "Cannot read STL file nul.stl.\n"},
       {"read error", "exec \"$F\" /proc/self/mem out.dat", feed::files, 0, 1,
        "Cannot read STL file /proc/self/mem.\n"},
-      {"read error, output through a link", "exec \"$F\" /proc/self/mem link.dat", feed::files,
-       0, 1, "Cannot read STL file /proc/self/mem.\n"},
+      {"read error, output through a link", "exec \"$F\" /proc/self/mem link.dat", feed::files, 0,
+       1, "Cannot read STL file /proc/self/mem.\n"},
       {"standard output is the input", "exec \"$F\" in.stl - 1<>in.stl", feed::files, 0, 1,
        "Cannot convert STL file in.stl into itself.\n"},
-      {"standard input and output are the input", "exec \"$F\" - - <in.stl 1<>in.stl",
-       feed::files, 0, 1, "Cannot convert STL file - into itself.\n"},
+      {"standard input and output are the input", "exec \"$F\" - - <in.stl 1<>in.stl", feed::files,
+       0, 1, "Cannot convert STL file - into itself.\n"},
+      // A closed standard stream must not become a file that gets messages.
+      {"closed output and error, progress line",
+       "exec \"$F\" --progress big.stl out.dat >&- 2>&-",
+       feed::files,
+       0,
+       0,
+       "",
+       {{"out.dat", big_dat}}},
+      {"closed input and error, statistics of a batch",
+       "exec \"$F\" --each --stats -j1 in.stl big.stl <&- 2>&-",
+       feed::files,
+       0,
+       0,
+       "",
+       {{"in.dat", triangle_dat}, {"big.dat", big_dat}}},
+      {"closed input and output, a batch with a failing file",
+       "exec \"$F\" --each -j2 missing.stl big.stl <&- >&-",
+       feed::files,
+       0,
+       1,
+       "",
+       {{"big.dat", big_dat}}},
+      {"link to a file not made yet, in a batch", "exec \"$F\" --each a.stl b.stl", feed::files, 0,
+       2, "Both a.stl and b.stl would be written to b.dat.\n"},
+      // The progress line goes to a pipe whose reader leaves after the first line: the run goes
+      // on, its lines unread.
+      {"progress line to a pipe that closes",
+       "\"$F\" --progress fifo.stl out.dat 2>&1 | head -c1 >/dev/null",
+       feed::in_bursts,
+       0,
+       0,
+       "",
+       {{"out.dat", bursts_dat}}},
+      {"descriptor limit", "ulimit -n 4; exec \"$F\" in.stl out.dat", feed::files, 0, 1,
+       "Too many files open to convert STL file in.stl.\n"},
+      {"empty output name", "exec \"$F\" in.stl ''", feed::files, 0, 1,
+       "Cannot open DAT file  for writing.\n"},
+      // Written as standard output is (the exit status is cat's).
+      {"output named as standard output, a pipe", "\"$F\" in.stl /dev/stdout | cat", feed::files, 0,
+       0, triangle_dat},
+      {"output named as descriptor 1, a pipe", "\"$F\" in.stl /dev/fd/1 | cat", feed::files, 0, 0,
+       triangle_dat},
   };
   if (!sanitized)
     rows.push_back({"memory limit", "ulimit -v 50000; exec \"$F\" fifo.stl out.dat",
                     feed::endlessly, 0, 1, "Not enough memory to convert STL file fifo.stl.\n"});
 
   // The test feeds the FIFO; a program that stops reading must not end the test.
-  struct sigaction ignore {}, previous{};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &previous);
   for (const row& r : rows) {
@@ -198,16 +275,30 @@ TEST(RunFile, EveryWayToFailLeavesTheEarlierOutputAndNoTemporaryFile) {
     const std::string folder = dir / r.why;
     const std::vector<std::string> before = prepare(folder);
     run_outcome run = run_shell(folder, r.command, dir / "said.txt", r.input, r.signal,
-                                r.input == feed::endlessly ? endless_name : big);
+                                r.input == feed::endlessly   ? endless_name
+                                : r.input == feed::in_bursts ? burst
+                                                             : big);
     if (r.signal != 0) {
       EXPECT_EQ(run.signal, r.signal);
     } else {
       EXPECT_EQ(run.exit_status, r.exit_status);
     }
     EXPECT_EQ(run.said, r.said);
-    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_EQ(snapshot(folder), with_written(before, r.written));
   }
   sigaction(SIGPIPE, &previous, nullptr);
+}
+
+TEST(RunFile, ABatchOpensNoMoreFilesAtOnceThanItMay) {
+  // 1024 jobs would need 2048 descriptors; the limit allows 64, so fewer files go at once.
+  temp_dir dir;
+  for (int i = 0; i < 200; ++i) write_file(dir / ("f" + std::to_string(i) + ".stl"), triangle_stl);
+  run_outcome run = run_shell(dir.path, "ulimit -n 64; exec \"$F\" --each -j 1024 f*.stl",
+                              dir / "said.txt", feed::files, 0, "");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.said, "");
+  for (int i = 0; i < 200; ++i)
+    EXPECT_EQ(read_file(dir / ("f" + std::to_string(i) + ".dat")), triangle_dat) << i;
 }
 
 TEST(RunFile, AStopSignalIgnoredFromTheStartStaysIgnored) {
@@ -255,8 +346,8 @@ TEST(RunFile, ANewOutputGetsThePermissionsOfAnyNewFile) {
   temp_dir dir;
   write_file(dir / "in.stl", triangle_stl);
   for (auto [mask, mode] : {std::pair{"022", 0644u}, std::pair{"027", 0640u}}) {
-    std::string command = "cd '" + dir.path + "' && umask " + mask + " && " +
-                          FACETOR_EXE + " in.stl new" + mask + ".dat";
+    std::string command = "cd '" + dir.path + "' && umask " + mask + " && " + FACETOR_EXE +
+                          " in.stl new" + mask + ".dat";
     ASSERT_EQ(std::system(command.c_str()), 0);
     struct stat info;
     ASSERT_EQ(stat((dir / ("new" + std::string(mask) + ".dat")).c_str(), &info), 0);

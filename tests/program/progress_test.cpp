@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace facetor;
@@ -28,6 +32,31 @@ TEST(Progress, LineShowsDonePercentRateAndTimeLeft) {
   EXPECT_EQ(batch.line(1.0), "2 of 200 files, 1.0 MB of 1000.0 MB (0%), 1.0 MB/s, 16:39 left");
   batch.add_bytes(9'000'000);
   EXPECT_EQ(batch.line(1.0), "2 of 200 files, 10.0 MB of 1000.0 MB (1%), 10.0 MB/s, 1:39 left");
+}
+
+TEST(Progress, TheLastLineIsPrintedOnce) {
+  // The last file's end draws a line when the last update is old enough; the end of the run
+  // then has nothing new to show.
+  testing::internal::CaptureStderr();
+  {
+    progress_meter meter(progress_style::lines, 0, 2);
+    meter.file_done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    meter.file_done();
+    meter.finish();
+  }
+  const std::string drawn = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(drawn.substr(0, 26), "2 of 2 files, 0.0 MB, 0.0 ") << drawn;
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), '\n'), 1) << drawn;
+
+  // When something was counted after the last line drawn, the end shows it.
+  testing::internal::CaptureStderr();
+  {
+    progress_meter meter(progress_style::lines, 0, 2);
+    meter.file_done();
+    meter.finish();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr().substr(0, 14), "1 of 2 files, ");
 }
 
 // A source that gives `blocks` blocks of `size` bytes.
