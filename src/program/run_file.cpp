@@ -103,14 +103,28 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to,
   // told binary by a NUL in their first bytes alone.
   std::optional<std::uint64_t> size;
   if (in.regular) size = in.size;
-  part_stats part;
-  bool too_large = false;
-  convert_status status = job.part ? convert_as_part(job, source, size, out, stats, part, too_large)
-                                   : convert_stl(source, size, out, stats, job.options);
+  conversion done = convert_input(job, source, size, out);
   in.handle.close();
-  if (status == convert_status::ok && !commit_output(out)) status = convert_status::write_failed;
+  if (done.status == convert_status::ok && !commit_output(out))
+    done.status = convert_status::write_failed;
+  stats = done.stats;
+  return report_conversion(job, done, to);
+}
 
-  switch (status) {
+}  // namespace
+
+conversion convert_input(const file_conversion& job, byte_source& in,
+                         std::optional<std::uint64_t> size, byte_sink& out) {
+  conversion done;
+  done.status = job.part
+                    ? convert_as_part(job, in, size, out, done.stats, done.part, done.too_large)
+                    : convert_stl(in, size, out, done.stats, job.options);
+  return done;
+}
+
+exit_status report_conversion(const file_conversion& job, const conversion& done,
+                              const run_messages& to) {
+  switch (done.status) {
     case convert_status::ok:
       break;
     case convert_status::read_failed:
@@ -118,7 +132,7 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to,
       say(to.messages, "Cannot read STL file %s.\n", shown_name(job.stl_name).c_str());
       return exit_failed;
     case convert_status::write_failed:
-      if (too_large) {
+      if (done.too_large) {
         say(to.messages, "STL file %s has too many vertices for --part.\n",
             shown_name(job.stl_name).c_str());
         return exit_failed;
@@ -128,15 +142,20 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to,
   }
   // Text that is no STL at all (a README, another mesh format) converts to nothing: say so,
   // though it is no failure.
+  const convert_stats& stats = done.stats;
   if (stats.triangles == 0 && stats.solids == 0 && stats.short_groups == 0 &&
       stats.cut_off_groups == 0 && stats.facet_lines == 0)
     say(to.warnings, "STL file %s holds no triangles.\n", shown_name(job.stl_name).c_str());
   if (job.stats) say_stats(to.statistics, stats);
-  if (job.stats && job.part) say(to.statistics, "%s\n", part_summary(part).c_str());
+  if (job.stats && job.part) say(to.statistics, "%s\n", part_summary(done.part).c_str());
   return exit_ok;
 }
 
-}  // namespace
+exit_status report_out_of_memory(const file_conversion& job, const run_messages& to) {
+  say(to.messages, "Not enough memory to convert STL file %s.\n",
+      shown_name(job.stl_name).c_str());
+  return exit_failed;
+}
 
 run_messages standard_messages(std::string_view dat_name) {
   run_messages to;
@@ -164,9 +183,7 @@ exit_status run_file(const file_conversion& job, const run_messages& to, convert
   } catch (const std::bad_alloc&) {
     // Unwinding has closed the files and removed the temporary output, and given back the
     // memory the conversion held, so the message can be made.
-    say(to.messages, "Not enough memory to convert STL file %s.\n",
-        shown_name(job.stl_name).c_str());
-    return exit_failed;
+    return report_out_of_memory(job, to);
   }
 }
 

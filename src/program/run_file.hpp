@@ -2,6 +2,8 @@
 // place, report. A batch runs it once per file.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +48,29 @@ run_messages standard_messages(std::string_view dat_name);
 // counts of a successful conversion go to `written` when given.
 exit_status run_file(const file_conversion& job, const run_messages& to,
                      convert_stats* written = nullptr);
+
+// --- The conversion itself, files aside ----------------------------------------------------
+// run_file opens the files around these; the web page's module calls them on bytes in memory.
+
+// What converting one input gave.
+struct conversion {
+  convert_status status = convert_status::ok;
+  bool too_large = false;  // a part's mesh had more vertices or triangles than it can number
+  convert_stats stats;
+  part_stats part;  // with --part
+};
+
+// Converts `in` (of `size` bytes, when known) into `out` as `job` asks: plainly or as a part.
+conversion convert_input(const file_conversion& job, byte_source& in,
+                         std::optional<std::uint64_t> size, byte_sink& out);
+
+// Says what became of a conversion, its output put in place or not: a failure's message, or
+// the warning for an input without STL and, with --stats, the counts. Returns the exit status.
+exit_status report_conversion(const file_conversion& job, const conversion& done,
+                              const run_messages& to);
+
+// Says that memory ran out while converting `job`; returns the exit status.
+exit_status report_out_of_memory(const file_conversion& job, const run_messages& to);
 
 // Writes the --stats line of `stats`.
 void say_stats(message_sink to, const convert_stats& stats);
