@@ -24,7 +24,8 @@ const std::string triangle_stl = "vertex 1 2 3\nvertex 4 5 6\nvertex 7 8 9\nendl
 const std::string triangle_dat = "3 11 1 2 3 4 5 6 7 8 9\n";
 const std::string earlier = "3 4 an earlier conversion that must survive\n";
 
-// The sanitizers reserve terabytes of address space, so no memory limit can be set for them.
+// The sanitizers reserve terabytes of address space, so no memory limit can be set for them,
+// and their checks open files of their own, which a low limit on open files refuses.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool sanitized = true;
 #elif defined(__has_feature)
@@ -251,8 +252,6 @@ TEST(RunFile, EveryWayToFailLeavesTheEarlierOutputAndNoTemporaryFile) {
        0,
        "",
        {{"out.dat", bursts_dat}}},
-      {"descriptor limit", "ulimit -n 4; exec \"$F\" in.stl out.dat", feed::files, 0, 1,
-       "Too many files open to convert STL file in.stl.\n"},
       {"empty output name", "exec \"$F\" in.stl ''", feed::files, 0, 1,
        "Cannot open DAT file  for writing.\n"},
       // Written as standard output is (the exit status is cat's).
@@ -261,9 +260,13 @@ TEST(RunFile, EveryWayToFailLeavesTheEarlierOutputAndNoTemporaryFile) {
       {"output named as descriptor 1, a pipe", "\"$F\" in.stl /dev/fd/1 | cat", feed::files, 0, 0,
        triangle_dat},
   };
-  if (!sanitized)
+  if (!sanitized) {
     rows.push_back({"memory limit", "ulimit -v 50000; exec \"$F\" fifo.stl out.dat",
                     feed::endlessly, 0, 1, "Not enough memory to convert STL file fifo.stl.\n"});
+    // Room for the input, none for the temporary file.
+    rows.push_back({"descriptor limit", "ulimit -n 4; exec \"$F\" in.stl out.dat", feed::files, 0,
+                    1, "Too many files open to convert STL file in.stl.\n"});
+  }
 
   // The test feeds the FIFO; a program that stops reading must not end the test.
   struct sigaction ignore {
