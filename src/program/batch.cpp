@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/compat.hpp"
 #include "program/files.hpp"
 #include "program/progress.hpp"
 
@@ -99,8 +100,7 @@ struct file_report {
 }  // namespace
 
 std::string each_output_name(std::string_view stl_name, std::string_view output_dir) {
-  std::string name(has_stl_suffix(stl_name) ? stl_name.substr(0, stl_name.size() - 4)
-                                            : stl_name);
+  std::string name(has_stl_suffix(stl_name) ? stl_name.substr(0, stl_name.size() - 4) : stl_name);
   name += ".dat";
   if (output_dir.empty()) return name;
   // Joined with '/', which every platform takes, so that messages show the same name
@@ -133,9 +133,9 @@ exit_status run_batch(const command_line& command, progress_meter* progress) {
       to.messages.text = &report.messages;
       to.statistics.text = &report.statistics;
       to.progress = progress;
-      report.status = run_file({names[i], outputs[i], command.options, command.stats,
-                                command.part, command.part_header},
-                               to, &report.written);
+      report.status = run_file(
+          {names[i], outputs[i], command.options, command.stats, command.part, command.part_header},
+          to, &report.written);
       report.done = true;
       {
         std::lock_guard<std::mutex> lock(finished);
@@ -147,7 +147,7 @@ exit_status run_batch(const command_line& command, progress_meter* progress) {
   };
   std::size_t jobs = command.jobs > 0 ? command.jobs : std::thread::hardware_concurrency();
   jobs = std::clamp<std::size_t>(jobs, 1, names.size());
-  std::vector<std::jthread> workers;
+  std::vector<compat::joining_thread> workers;
   try {
     for (std::size_t j = 0; j < jobs; ++j) workers.emplace_back(work);
   } catch (const std::system_error&) {
@@ -170,8 +170,10 @@ exit_status run_batch(const command_line& command, progress_meter* progress) {
     if (!report.messages.empty()) say({stdout}, "%s", report.messages.c_str());
     if (!report.statistics.empty())
       say({stderr}, "%s", prefix_lines(shown_name(names[i]) + ": ", report.statistics).c_str());
-    if (report.status != exit_ok) ++failed;
-    else add(total, report.written);
+    if (report.status != exit_ok)
+      ++failed;
+    else
+      add(total, report.written);
   }
   workers.clear();
   if (progress) progress->finish();
