@@ -50,9 +50,11 @@ void* watch_for_stop(void*) {
   if (sigwait(&stop_signals, &signal_number) != 0) return nullptr;
   unfinished().lock.lock();
   for (const std::string& path : unfinished().paths) unlink(path.c_str());
-  // The signal is blocked in every thread: send it to this one and let it through here.
+  // The signal is blocked in every thread: send it to this one (raise, which is
+  // pthread_kill(pthread_self(), ...), and is also found where there are no threads) and let it
+  // through here.
   signal(signal_number, SIG_DFL);
-  pthread_kill(pthread_self(), signal_number);
+  raise(signal_number);
   sigset_t just_this;
   sigemptyset(&just_this);
   sigaddset(&just_this, signal_number);
@@ -145,8 +147,10 @@ void remove_unfinished_outputs_when_stopped() {
   bool started = pthread_attr_init(&small_stack) == 0 &&
                  pthread_attr_setstacksize(&small_stack, PTHREAD_STACK_MIN + 64 * 1024) == 0 &&
                  pthread_create(&watcher, &small_stack, watch_for_stop, nullptr) == 0;
-  if (started) pthread_detach(watcher);
-  else pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (started)
+    pthread_detach(watcher);
+  else
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool file_handle::close() {
