@@ -5,18 +5,14 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <type_traits>
 #include <utility>
 
-#if __has_include(<bit>)
-#include <bit>
-#endif
 #ifndef FACETOR_STD_TO_CHARS
 #include <cstdio>
 #include <string>
@@ -31,9 +27,9 @@ namespace facetor::compat {
 #ifdef __cpp_lib_bit_cast
 using std::bit_cast;
 #else
+// The compiler's own, which std::bit_cast is made of.
 template <typename To, typename From>
-requires(sizeof(To) == sizeof(From) && std::is_trivially_copyable_v<To> &&
-         std::is_trivially_copyable_v<From>) constexpr To bit_cast(const From& from) noexcept {
+constexpr To bit_cast(const From& from) noexcept {
   return __builtin_bit_cast(To, from);
 }
 #endif

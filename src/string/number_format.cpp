@@ -47,7 +47,7 @@ std::string decimal_string(double value, int decimals, bool sign_column) {
   decimals = std::max(decimals, 0);
   const std::size_t count = static_cast<std::size_t>(decimals);
 
-  // Infinities and NaN take this branch too, so they come out as the library's own texts.
+  // Infinities and NaN take this branch too, and come out as printf writes them.
   if (!(std::fabs(value) < 1.0)) {
     const std::ptrdiff_t width = static_cast<std::ptrdiff_t>(count) + 2 + (sign_column ? 1 : 0);
     return printf_like(value, std::chars_format::fixed, width, decimals);
