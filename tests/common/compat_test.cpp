@@ -149,14 +149,14 @@ struct write_row {
   std::string_view text;
 };
 
-// NaN and the infinities as printf writes them, and the longest text of each format, which
-// every buffer for it must hold.
 // -DBL_MAX with one decimal: a sign, 309 digits, the point and a digit.
 constexpr std::string_view longest_fixed =
     "-17976931348623157081452742373170435679807056752584499659891747680315726078002853876058955"
     "86327668781715404589535143824642343213268894641827684675467035375169860499105765512820762"
     "45490090389328944075868508455133942304583236903222948165808559332123348274797826204144723"
     "168738177180919299881250404026184124858368.0";
+// NaN and the infinities as printf writes them, and the longest text of each format, which
+// every buffer for it must hold.
 const write_row write_rows[] = {
     {nan, general, 6, "nan"},
     {-nan, general, 6, "-nan"},
