@@ -13,8 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "facetor/convert.hpp"
+#include "common/compat.hpp"
 #include "core/printf_g.hpp"
+#include "facetor/convert.hpp"
 #include "fuzz_support.hpp"
 #include "reference_numbers.hpp"
 
@@ -161,7 +162,7 @@ result reference_binary(std::string_view stl, std::size_t records, const convert
     double group[3][3];
     for (int v = 0; v < 3; ++v) {
       for (int c = 0; c < 3; ++c) {
-        group[v][c] = std::bit_cast<float>(little_endian_u32(record + 12 * (v + 1) + 4 * c));
+        group[v][c] = compat::bit_cast<float>(little_endian_u32(record + 12 * (v + 1) + 4 * c));
       }
     }
     write_triangle(r.out, 11, group, options);

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/compat.hpp"
 #include "core/format_g.hpp"
 #include "core/printf_g.hpp"
 #include "fuzz_support.hpp"
@@ -40,8 +41,8 @@ void check(std::string_view token) {
   if (double value = 0; number.length != 0 && decimal_value(number, value)) {
     scan::number_read general = scan::read_number(token);
     fuzz::require(
-        number.length == general.length &&
-            std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(general.value),
+        number.length == general.length && compat::bit_cast<std::uint64_t>(value) ==
+                                               compat::bit_cast<std::uint64_t>(general.value),
         "decimal_value is the general reader's value");
   }
   constexpr std::size_t room = 17;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/compat.hpp"
 #include "core/format_g.hpp"
 #include "core/printf_g.hpp"
 #include "fuzz_support.hpp"
@@ -29,8 +30,8 @@ void check(float value) {
     std::string_view written = error == std::errc()
                                    ? std::string_view(actual.get(), std::size_t(end - actual.get()))
                                    : "(no room)";
-    fuzz::require(written == expected,
-                  "format_float_g writes what printf(\"%g\") writes", expected, written);
+    fuzz::require(written == expected, "format_float_g writes what printf(\"%g\") writes", expected,
+                  written);
   }
 }
 
@@ -38,7 +39,7 @@ void check(float value) {
 // its edges, which random bit patterns reach only two times in five.
 float with_fast_exponent(std::uint32_t bits) {
   std::uint32_t exponent = 127 - 40 + (bits >> 23 & 0xff) % 107;
-  return std::bit_cast<float>((bits & 0x807f'ffff) | exponent << 23);
+  return compat::bit_cast<float>((bits & 0x807f'ffff) | exponent << 23);
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i + sizeof(float) <= size; i += sizeof(float)) {
     std::uint32_t bits;
     std::memcpy(&bits, data + i, sizeof bits);
-    check(std::bit_cast<float>(bits));
+    check(compat::bit_cast<float>(bits));
     check(with_fast_exponent(bits));
   }
   return 0;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/compat.hpp"
 #include "core/format_g.hpp"
 #include "core/printf_g.hpp"
 #include "fuzz_support.hpp"
@@ -52,7 +53,7 @@ void check(double value) {
 // writes fixed notation, which random bit patterns reach only once in sixty.
 double with_small_exponent(std::uint64_t bits) {
   std::uint64_t exponent = 1023 - 20 + (bits >> 52) % 45;
-  return std::bit_cast<double>((bits & 0x800F'FFFF'FFFF'FFFF) | exponent << 52);
+  return compat::bit_cast<double>((bits & 0x800F'FFFF'FFFF'FFFF) | exponent << 52);
 }
 
 // A decimal of seven significant digits times a power of ten, read as strtod reads it: when
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i + sizeof(double) <= size; i += sizeof(double)) {
     std::uint64_t bits;
     std::memcpy(&bits, data + i, sizeof bits);
-    check(std::bit_cast<double>(bits));
+    check(compat::bit_cast<double>(bits));
     check(with_small_exponent(bits));
     check(seven_digits(bits));
   }

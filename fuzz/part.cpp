@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/compat.hpp"
 #include "core/streams.hpp"
 #include "facetor/convert.hpp"
 #include "fuzz_support.hpp"
@@ -30,7 +31,7 @@ namespace {
 
 std::string number(double value) {
   char text[32];
-  return {text, std::to_chars(text, text + sizeof text, value).ptr};
+  return {text, compat::to_chars(text, text + sizeof text, value).ptr};
 }
 
 // An ASCII STL of triangles between 64 grid points, four bytes a triangle: three corners and
@@ -78,7 +79,7 @@ double dot(point a, point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 double value_of(std::string_view token) {
   double value = 0;
-  auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+  auto [end, error] = compat::from_chars(token.data(), token.data() + token.size(), value);
   fuzz::require(error == std::errc() && end == token.data() + token.size(),
                 "every coordinate written is a number", "a number", token);
   return value;

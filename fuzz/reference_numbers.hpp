@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/compat.hpp"
+
 namespace ref {
 
 // The number token grammar: [sign] (digits | digits "." [digits] | "." digits)
@@ -101,7 +103,7 @@ inline int int_value(std::string_view integer_token) {
 
 // Doubles compared bit for bit, so that -0 differs from 0.
 inline bool same(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  return facetor::compat::bit_cast<std::uint64_t>(a) == facetor::compat::bit_cast<std::uint64_t>(b);
 }
 inline bool same(int a, int b) { return a == b; }
 

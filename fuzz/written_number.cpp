@@ -1,16 +1,20 @@
 // Fuzz target: the part builder's reader of the coordinates it reads back, read_written_number,
-// against std::from_chars.
-// Property: for every token (the fuzz bytes cut at the separator, and the "%g" text of every
+// against std::from_chars; and fast_float, which reads doubles where the library cannot, against
+// the library's from_chars.
+// Properties: for every token (the fuzz bytes cut at the separator, and the "%g" text of every
 // 8-byte window read as a double, of the fixed-notation range and as a float), the reader
-// accepts exactly what from_chars accepts as a whole, and gives the same bits, -0 and NaN too.
+// accepts exactly what from_chars accepts as a whole, and gives the same bits, -0 and NaN too;
+// fast_float stops where from_chars stops, with the same error (out of range too) and bits.
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "common/compat.hpp"
 #include "core/printf_g.hpp"
 #include "fuzz_support.hpp"
 #include "part/part_builder.hpp"
@@ -22,19 +26,35 @@ namespace {
 // The shortest text that reads back as `value`, so that values one bit apart show apart.
 std::string exact(double value) {
   char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+  return std::string(text, compat::to_chars(text, text + sizeof text, value).ptr);
 }
 
 void check(std::string_view token) {
   double fast = 0, plain = 0;
   bool fast_read = read_written_number(token, fast);
-  auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), plain);
+  auto [end, error] = compat::from_chars(token.data(), token.data() + token.size(), plain);
   bool plain_read = error == std::errc() && end == token.data() + token.size();
   fuzz::require(fast_read == plain_read, "read_written_number accepts what from_chars accepts",
                 plain_read ? "read" : "refused", fast_read ? "read" : "refused");
   fuzz::require(
-      !fast_read || std::bit_cast<std::uint64_t>(fast) == std::bit_cast<std::uint64_t>(plain),
+      !fast_read || compat::bit_cast<std::uint64_t>(fast) == compat::bit_cast<std::uint64_t>(plain),
       "read_written_number reads what from_chars reads", exact(plain), exact(fast));
+
+  // A value out of range leaves the variable as it was: both started at 0.
+  double by_fast_float = 0;
+  auto [fast_float_end, fast_float_error] =
+      compat::fast_float_from_chars(token.data(), token.data() + token.size(), by_fast_float);
+  fuzz::require(fast_float_error == error && fast_float_end == end,
+                "fast_float stops where from_chars stops, with its error",
+                std::to_string(end - token.data()) + " " + std::make_error_code(error).message(),
+                std::to_string(fast_float_end - token.data()) + " " +
+                    std::make_error_code(fast_float_error).message());
+  // A NaN's payload ("nan(123)") is the library's choice.
+  const bool same_nan = std::isnan(plain) && std::isnan(by_fast_float) &&
+                        std::signbit(plain) == std::signbit(by_fast_float);
+  fuzz::require(same_nan || compat::bit_cast<std::uint64_t>(by_fast_float) ==
+                                compat::bit_cast<std::uint64_t>(plain),
+                "fast_float reads what from_chars reads", exact(plain), exact(by_fast_float));
 }
 
 }  // namespace
@@ -47,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&bits, data + i, sizeof bits);
     // A binary exponent from 2^-20 to 2^24 too: where "%g" writes fixed notation.
     std::uint64_t small = (bits & 0x800F'FFFF'FFFF'FFFF) | (1023 - 20 + (bits >> 52) % 45) << 52;
-    float low_half = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-    for (double value : {std::bit_cast<double>(bits), std::bit_cast<double>(small),
+    float low_half = compat::bit_cast<float>(static_cast<std::uint32_t>(bits));
+    for (double value : {compat::bit_cast<double>(bits), compat::bit_cast<double>(small),
                          static_cast<double>(low_half)})
       check(printf_g(value));
   }

@@ -1,7 +1,7 @@
 # Installs the build in BUILD_DIR under PREFIX, then checks the program and the man page there,
 # and builds and runs a small program against the installed libraries: through the CMake package
-# and through pkg-config. CXX, GENERATOR, MAKE_PROGRAM and LINK_FLAGS (the sanitizers', or a
-# static link) are the build's own, SOURCE_DIR the tests' folder. A cross build's programs run
+# and through pkg-config. CXX, CXX_FLAGS, GENERATOR, MAKE_PROGRAM and LINK_FLAGS (the
+# sanitizers', a static link, another standard library) are the build's own, SOURCE_DIR the tests' folder. A cross build's programs run
 # through EMULATOR, have EXE_SUFFIX, and the consumer is built with its TOOLCHAIN file.
 file(REMOVE_RECURSE ${PREFIX} ${PREFIX}-consumer)
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -54,7 +54,8 @@ endif()
 run_quietly("configuring the consumer with find_package(facetor)"
   ${CMAKE_COMMAND} -S ${SOURCE_DIR}/install_consumer -B ${consumer}/cmake -G "${GENERATOR}"
   -D CMAKE_MAKE_PROGRAM=${MAKE_PROGRAM} -D CMAKE_CXX_COMPILER=${CXX}
-  -D CMAKE_PREFIX_PATH=${PREFIX} "-D CMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}" ${cross_options})
+  -D CMAKE_PREFIX_PATH=${PREFIX} "-D CMAKE_CXX_FLAGS=${CXX_FLAGS}"
+  "-D CMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}" ${cross_options})
 run_quietly("building the consumer with find_package(facetor)"
   ${CMAKE_COMMAND} --build ${consumer}/cmake)
 check_consumer("with find_package(facetor)" ${consumer}/cmake/consumer)
@@ -67,9 +68,10 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "pkg-config does not know the installed facetor: ${status}")
 endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
+separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
 separate_arguments(link_flags UNIX_COMMAND "${LINK_FLAGS}")
 run_quietly("building the consumer with pkg-config"
-  ${CXX} -std=c++20 ${SOURCE_DIR}/install_consumer/consumer.cpp ${flags} ${link_flags}
+  ${CXX} -std=c++20 ${cxx_flags} ${SOURCE_DIR}/install_consumer/consumer.cpp ${flags} ${link_flags}
   -o ${consumer}/consumer${EXE_SUFFIX})
 check_consumer("with pkg-config" ${consumer}/consumer)
 

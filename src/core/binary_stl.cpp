@@ -5,8 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "facetor/convert.hpp"
+#include "common/compat.hpp"
 #include "core/ldraw_writer.hpp"
+#include "facetor/convert.hpp"
 
 namespace facetor {
 
@@ -22,7 +23,7 @@ std::uint32_t little_endian_u32(const char* bytes) {
 }
 
 float little_endian_float(const char* bytes) {
-  return std::bit_cast<float>(little_endian_u32(bytes));
+  return compat::bit_cast<float>(little_endian_u32(bytes));
 }
 
 // A record holds the normal and three vertices, 3 floats each, then a 16-bit attribute word;
@@ -44,9 +45,8 @@ stl_layout detect_layout(std::span<const char> head, std::uint64_t size) {
   return {stl_kind::broken, 0};
 }
 
-convert_status convert_binary(byte_source& in, std::optional<std::uint64_t> facets,
-                              byte_sink& out, convert_stats& stats,
-                              const convert_options& options) {
+convert_status convert_binary(byte_source& in, std::optional<std::uint64_t> facets, byte_sink& out,
+                              convert_stats& stats, const convert_options& options) {
   ldraw_writer writer(out, options);
   // A stream's length is known only at its end, which must fall between two records.
   const convert_status short_input = facets ? convert_status::read_failed : convert_status::not_stl;

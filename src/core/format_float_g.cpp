@@ -2,6 +2,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "common/compat.hpp"
 #include "core/format_g.hpp"
 #include "core/g_digits.hpp"
 
@@ -110,7 +111,7 @@ std::to_chars_result format_float_g(char* first, char* last, float value) {
   // Words are stored as format_g stores them: up to 17 bytes from `first` on.
   if (std::endian::native != std::endian::little || last - first < 17)
     return format_g(first, last, value);
-  std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  std::uint32_t bits = compat::bit_cast<std::uint32_t>(value);
   int biased_exponent = static_cast<int>(bits >> 23 & 0xff);
   std::uint32_t fraction = bits & 0x7f'ffff;
   char* out = first;

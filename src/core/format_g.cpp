@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "common/compat.hpp"
 #include "core/g_digits.hpp"
 
 #include "string/extended.hpp"
@@ -12,7 +13,7 @@ namespace facetor {
 namespace {
 
 std::to_chars_result general_6(char* first, char* last, double value) {
-  return std::to_chars(first, last, value, std::chars_format::general, 6);
+  return compat::to_chars(first, last, value, std::chars_format::general, 6);
 }
 
 #ifndef FACETOR_FORMAT_G_TO_CHARS
@@ -70,7 +71,7 @@ std::to_chars_result format_g(char* first, char* last, double value) {
   if (std::endian::native != std::endian::little || last - first < 17)
     return general_6(first, last, value);
 
-  std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  std::uint64_t bits = compat::bit_cast<std::uint64_t>(value);
   bool negative = bits >> 63;
   int biased_exponent = static_cast<int>(bits >> 52 & 0x7ff);
   std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);

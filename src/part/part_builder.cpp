@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/compat.hpp"
 #include "core/ldraw_writer.hpp"
 #include "core/read_digits.hpp"
 #include "part/pages.hpp"
@@ -121,7 +122,7 @@ bool read_written_number(std::string_view token, double& value) {
     if (read_short_number(token.data(), end, value) == end) return true;
   }
   const char* const end = token.data() + token.size();
-  auto [stop, error] = std::from_chars(token.data(), end, value);
+  auto [stop, error] = compat::from_chars(token.data(), end, value);
   return error == std::errc() && stop == end;
 }
 

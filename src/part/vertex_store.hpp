@@ -84,7 +84,7 @@ class text_store {
   }
 
  private:
-  static constexpr std::size_t max_blocks = (std::size_t{1} << 32) / block_size;
+  static constexpr std::size_t max_blocks = (std::uint64_t{1} << 32) / block_size;
   std::vector<page_array<char>> blocks_;
   std::vector<std::size_t> used_;
 };

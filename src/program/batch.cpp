@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/compat.hpp"
 #include "program/files.hpp"
 #include "program/progress.hpp"
 
@@ -155,7 +156,7 @@ exit_status run_batch(const command_line& command, progress_meter* progress) {
   jobs = std::min(jobs, may_open > files_kept_free ? (may_open - files_kept_free) / files_per_run
                                                    : std::size_t{1});
   jobs = std::clamp<std::size_t>(jobs, 1, names.size());
-  std::vector<std::jthread> workers;
+  std::vector<compat::joining_thread> workers;
   try {
     for (std::size_t j = 0; j < jobs; ++j) workers.emplace_back(work);
   } catch (const std::system_error&) {

@@ -51,9 +51,11 @@ void* watch_for_stop(void*) {
   if (sigwait(&stop_signals, &signal_number) != 0) return nullptr;
   unfinished().lock.lock();
   for (const std::string& path : unfinished().paths) unlink(path.c_str());
-  // The signal is blocked in every thread: send it to this one and let it through here.
+  // The signal is blocked in every thread: send it to this one (raise, which is
+  // pthread_kill(pthread_self(), ...), and is also found where there are no threads) and let it
+  // through here.
   signal(signal_number, SIG_DFL);
-  pthread_kill(pthread_self(), signal_number);
+  raise(signal_number);
   sigset_t just_this;
   sigemptyset(&just_this);
   sigaddset(&just_this, signal_number);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "common/compat.hpp"
+
 namespace facetor {
 
 namespace {
@@ -15,7 +17,8 @@ constexpr std::chrono::seconds terminal_delay(1);
 // `value` with one decimal, independent of any locale.
 std::string one_decimal(double value) {
   char text[32];
-  auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
+  auto [end, error] =
+      compat::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
   return error == std::errc() ? std::string(text, end) : "?";
 }
 

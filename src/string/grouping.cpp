@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/compat.hpp"
 #include "facetor/string.hpp"
 #include "string/extended.hpp"
 
@@ -38,8 +39,8 @@ std::string comma_dprint(double value) {
   if (value == 0.0) return "0";
   // fmod of an infinity is NaN, which has no groups to take apart.
   if (!std::isfinite(value)) {
-    char text[8];  // "-inf", "-nan"
-    return {text, std::to_chars(text, text + sizeof text, value, std::chars_format::general).ptr};
+    char text[compat::nonfinite_room];
+    return {text, compat::nonfinite_chars(text, text + sizeof text, value).ptr};
   }
 
   double rest = std::fabs(value);
@@ -60,9 +61,10 @@ std::string comma_dprint(double value) {
     std::string piece = group_text(group, highest);
     if (first && fraction != 0.0) {
       // "%g" of the fraction from its point on: "0.25" gives ".25", "1e-05" gives nothing.
-      char g[16];  // at most "1.23457e-308"
-      const std::string_view g_text(
-          g, std::to_chars(g, g + sizeof g, fraction, std::chars_format::general, 6).ptr);
+      char g[16];  // at most "1.23457e-308": the fraction is finite
+      const char* g_end =
+          compat::to_chars(g, g + sizeof g, fraction, std::chars_format::general, 6).ptr;
+      const std::string_view g_text(g, static_cast<std::size_t>(g_end - g));
       if (const std::size_t point = g_text.find('.'); point != std::string_view::npos)
         piece += g_text.substr(point);
     }

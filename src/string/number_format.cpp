@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/compat.hpp"
 #include "facetor/string.hpp"
 #include "string/extended.hpp"
 
@@ -23,7 +24,7 @@ std::string printf_like(double value, std::chars_format format, std::ptrdiff_t w
   const std::size_t room =
       static_cast<std::size_t>(precision) + (format == std::chars_format::fixed ? 311 : 8);
   std::string text(room, '\0');
-  const char* end = std::to_chars(text.data(), text.data() + room, value, format, precision).ptr;
+  const char* end = compat::to_chars(text.data(), text.data() + room, value, format, precision).ptr;
   text.resize(static_cast<std::size_t>(end - text.data()));
   if (std::ssize(text) < width)
     text.insert(0, static_cast<std::size_t>(width - std::ssize(text)), ' ');
@@ -36,7 +37,7 @@ double negative_power_of_ten(long long exponent) {
   char text[24] = "1e-";
   const char* end = std::to_chars(text + 3, text + sizeof text, exponent).ptr;
   double power = 0.0;
-  if (std::from_chars(text, end, power).ec != std::errc{}) return 0.0;  // below the subnormals
+  if (compat::from_chars(text, end, power).ec != std::errc{}) return 0.0;  // below the subnormals
   return power;
 }
 
@@ -46,7 +47,7 @@ std::string decimal_string(double value, int decimals, bool sign_column) {
   decimals = std::max(decimals, 0);
   const std::size_t count = static_cast<std::size_t>(decimals);
 
-  // Infinities and NaN take this branch too, so they come out as the library's own texts.
+  // Infinities and NaN take this branch too, and come out as printf writes them.
   if (!(std::fabs(value) < 1.0)) {
     const std::ptrdiff_t width = static_cast<std::ptrdiff_t>(count) + 2 + (sign_column ? 1 : 0);
     return printf_like(value, std::chars_format::fixed, width, decimals);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "common/compat.hpp"
 #include "facetor/string.hpp"
 #include "string/scan.hpp"
 
@@ -110,8 +111,8 @@ bool exact_small_value(const number_walk& walk, double& value) {
                          ? double(walk.significand) / exact_powers_of_ten[-walk.exponent]
                          : double(walk.significand) * exact_powers_of_ten[walk.exponent];
   // The sign bit set from the flag, with no branch (the magnitude's own sign bit is clear).
-  value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
-                                std::uint64_t{walk.negative} << 63);
+  value = compat::bit_cast<double>(compat::bit_cast<std::uint64_t>(magnitude) |
+                                   std::uint64_t{walk.negative} << 63);
   return true;
 }
 
@@ -129,7 +130,7 @@ double token_value(std::string_view token, const number_walk& walk) {
     digits = rewritten;
   }
   double value = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  auto [end, error] = compat::from_chars(digits.data(), digits.data() + digits.size(), value);
   (void)end;
   if (error == std::errc::result_out_of_range) return out_of_range_value(token, walk);
   return walk.negative ? -value : value;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/compat.hpp"
 #include "core/printf_g.hpp"
 #include "core/streams.hpp"
 #include "facetor/convert.hpp"
@@ -33,8 +34,9 @@ std::string binary_stl(std::string_view header_text, char pad, std::uint32_t sta
   bytes.resize(80, pad);
   put_u32(bytes, stated);
   for (const facet& f : facets) {
-    for (float normal : {9.5f, -9.5f, 99.f}) put_u32(bytes, std::bit_cast<std::uint32_t>(normal));
-    for (float c : f) put_u32(bytes, std::bit_cast<std::uint32_t>(c));
+    for (float normal : {9.5f, -9.5f, 99.f})
+      put_u32(bytes, compat::bit_cast<std::uint32_t>(normal));
+    for (float c : f) put_u32(bytes, compat::bit_cast<std::uint32_t>(c));
     bytes += "\x7F\x01";
   }
   return bytes;
@@ -116,10 +118,9 @@ TEST(BinaryStl, StreamsWithANulInTheirFirstBytesAreReadToTheirEnd) {
       {"header alone", binary_stl("", '\0', 0, {}), convert_status::ok, ""},
       {"one read block", binary_stl("", ' ', 20000, one_block), convert_status::ok,
        expected_lines(one_block)},
-      {"past a read block", binary_stl("", ' ', 3, many), convert_status::ok,
-       expected_lines(many)},
-      {"a partial record at the end", whole.substr(0, whole.size() - 1),
-       convert_status::not_stl, ""},
+      {"past a read block", binary_stl("", ' ', 3, many), convert_status::ok, expected_lines(many)},
+      {"a partial record at the end", whole.substr(0, whole.size() - 1), convert_status::not_stl,
+       ""},
       {"a byte too many", whole + ' ', convert_status::not_stl, ""},
       {"shorter than a header", whole.substr(0, 83), convert_status::not_stl, ""},
       {"a NUL in a short text", std::string("ab\0c", 4), convert_status::not_stl, ""},
@@ -132,7 +133,8 @@ TEST(BinaryStl, StreamsWithANulInTheirFirstBytesAreReadToTheirEnd) {
       chunked_source in(r.bytes, chunk);
       limited_sink out;
       convert_stats stats;
-      EXPECT_EQ(convert_stl(in, std::nullopt, out, stats), r.status) << r.why << ", chunk " << chunk;
+      EXPECT_EQ(convert_stl(in, std::nullopt, out, stats), r.status)
+          << r.why << ", chunk " << chunk;
       if (r.status == convert_status::ok) {
         EXPECT_EQ(out.text, r.ldraw) << r.why << ", chunk " << chunk;
       }

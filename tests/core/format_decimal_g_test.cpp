@@ -2,6 +2,7 @@
 // general path makes of the token: the correctly rounded double written by printf("%g"); and
 // read_decimal's value against that double. Tens of millions of
 // tokens in an optimised build (FACETOR_FORMAT_G_SAMPLES sets the count, as for format_g).
+#include "common/compat.hpp"
 #include "core/format_g.hpp"
 #include "core/format_samples.hpp"
 #include "core/printf_g.hpp"
@@ -34,7 +35,7 @@ double reference_value(std::string_view token) {
   bool negative = !token.empty() && token[0] == '-';
   if (!token.empty() && (token[0] == '-' || token[0] == '+')) token.remove_prefix(1);
   double value = 0;
-  std::from_chars(token.data(), token.data() + token.size(), value);
+  compat::from_chars(token.data(), token.data() + token.size(), value);
   return negative ? -value : value;
 }
 
@@ -65,8 +66,8 @@ struct comparison {
     const decimal_number number = read_decimal(token);
     double value = 0;
     if (number.length != 0 && decimal_value(number, value) &&
-        std::bit_cast<std::uint64_t>(value) !=
-            std::bit_cast<std::uint64_t>(reference_value({token, number.length})) &&
+        compat::bit_cast<std::uint64_t>(value) !=
+            compat::bit_cast<std::uint64_t>(reference_value({token, number.length})) &&
         ++mismatches <= 10)
       first_mismatches += std::string(token) + ": decimal_value differs from from_chars\n";
     taken t = format(token);
@@ -153,10 +154,27 @@ TEST(FormatDecimalG, ReadsOnlyTheTokenAndLeavesOthersToTheGeneralPath) {
   // Not numbers, d/D markers, exponents without digits or of four, more than fifteen
   // significant digits, values outside 1e-90 to 1e91, and a halfway token whose double one
   // operation cannot make: all left to the general path.
-  for (const char* token :
-       {"", "-", "+", ".", "-.", "e5", "abc", "1.5d+02", "1.5D2", "1.5e", "1.5e+", "1e+0001",
-        "1234567890123456", "1.000000000000000", "0.0000000000000000001", "1e91", "1e-91",
-        "1.234565e-30", "1234565e+30", "-1e91", "-1.234565e-30"})
+  for (const char* token : {"",
+                            "-",
+                            "+",
+                            ".",
+                            "-.",
+                            "e5",
+                            "abc",
+                            "1.5d+02",
+                            "1.5D2",
+                            "1.5e",
+                            "1.5e+",
+                            "1e+0001",
+                            "1234567890123456",
+                            "1.000000000000000",
+                            "0.0000000000000000001",
+                            "1e91",
+                            "1e-91",
+                            "1.234565e-30",
+                            "1234565e+30",
+                            "-1e91",
+                            "-1.234565e-30"})
     EXPECT_EQ(format(token).length, 0u) << token;
   // The same in the layout of "%e".
   for (const char* token : {"1.500000d+01", "1.500000e+", "1.500000e+0012"})

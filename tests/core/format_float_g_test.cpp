@@ -2,6 +2,7 @@
 // tens of millions of floats in an optimised build (FACETOR_FORMAT_G_SAMPLES sets the count;
 // the environment variable of the same name overrides it). bench/float_g_check compares all
 // 2^32 of them.
+#include "common/compat.hpp"
 #include "core/format_g.hpp"
 #include "core/format_samples.hpp"
 #include "core/printf_g.hpp"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -40,7 +42,7 @@ struct comparison {
       return;
     if (++mismatches <= 10) {
       char bits[16];
-      std::snprintf(bits, sizeof bits, "0x%08x", std::bit_cast<std::uint32_t>(value));
+      std::snprintf(bits, sizeof bits, "0x%08x", compat::bit_cast<std::uint32_t>(value));
       first_mismatches += std::string(bits) + ": printf \"" + expected + "\", format_float_g \"" +
                           written + "\", format_g \"" + std::string(wide, wide_end) + "\"\n";
     }
@@ -62,16 +64,16 @@ TEST(FormatFloatG, WritesWhatPrintfWritesForNamedValues) {
       {-0.0f, "-0"},
       {1.0f, "1"},
       {-337.5775f, "-337.578"},
-      {0.1f, "0.1"},       // the float is 0.100000001490116...
+      {0.1f, "0.1"},        // the float is 0.100000001490116...
       {0.0001f, "0.0001"},  // just above 1e-4: fixed notation
       {0.00001f, "1e-05"},
       {-1.2e-5f, "-1.2e-05"},
       {999999.0f, "999999"},
-      {999999.5f, "1e+06"},    // an exact tie that rounds up out of fixed notation
-      {999998.5f, "999998"},   // an exact tie goes to the even digit
+      {999999.5f, "1e+06"},   // an exact tie that rounds up out of fixed notation
+      {999998.5f, "999998"},  // an exact tie goes to the even digit
       {1234567.0f, "1.23457e+06"},
       {16777216.0f, "1.67772e+07"},
-      {1e19f, "1e+19"},  // the top of the integer path
+      {1e19f, "1e+19"},   // the top of the integer path
       {3e-11f, "3e-11"},  // near the bottom of the 5^k path
       {1e-30f, "1e-30"},  // below it: the general path
       {std::numeric_limits<float>::max(), "3.40282e+38"},
@@ -103,7 +105,7 @@ TEST(FormatFloatG, MatchesPrintfOnRandomFloats) {
       std::uint32_t exponent = 127 - 40 + static_cast<std::uint32_t>(draw >> 32) % 107;
       bits = (bits & 0x807f'ffff) | exponent << 23;
     }
-    c.check(std::bit_cast<float>(bits));
+    c.check(compat::bit_cast<float>(bits));
   }
   EXPECT_NO_MISMATCH(c);
 }
@@ -115,11 +117,11 @@ TEST(FormatFloatG, MatchesPrintfOnEveryFloatNearPowersOfTenAndRoundingEdges) {
   for (int p = -46; p <= 38; ++p) {
     for (double mantissa : {1.0, 9.999995}) {
       float centre = static_cast<float>(mantissa * std::pow(10.0, p));
-      std::uint32_t bits = std::bit_cast<std::uint32_t>(centre);
+      std::uint32_t bits = compat::bit_cast<std::uint32_t>(centre);
       for (std::uint32_t b = bits < 2000 ? 0 : bits - 2000; b <= bits + 2000; ++b) {
         if (b >= 0x7f80'0000) break;  // past the largest float
-        c.check(std::bit_cast<float>(b));
-        c.check(-std::bit_cast<float>(b));
+        c.check(compat::bit_cast<float>(b));
+        c.check(-compat::bit_cast<float>(b));
       }
     }
   }
@@ -127,8 +129,26 @@ TEST(FormatFloatG, MatchesPrintfOnEveryFloatNearPowersOfTenAndRoundingEdges) {
 }
 
 TEST(FormatFloatG, NeverWritesPastItsRoom) {
-  const float values[] = {0.0f, -0.0f, 1.0f, -123456.0f, -0.000123457f, -1.5e-30f, 1e30f,
-                          999999.5f, -1.0e-5f, 12345.6f, std::numeric_limits<float>::infinity()};
+  // The longest texts ("-1.17549e-38"), the infinities and NaNs of either sign among them.
+  constexpr float infinity = std::numeric_limits<float>::infinity();
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {0.0f,
+                          -0.0f,
+                          1.0f,
+                          -123456.0f,
+                          -0.000123457f,
+                          -1.5e-30f,
+                          1e30f,
+                          999999.5f,
+                          -1.0e-5f,
+                          12345.6f,
+                          infinity,
+                          -infinity,
+                          nan,
+                          -nan,
+                          -FLT_MIN,
+                          -0x1p-149f,
+                          -std::numeric_limits<float>::signaling_NaN()};
   for (float value : values) {
     std::string expected = printf_g(value);
     for (std::size_t room = 0; room <= 24; ++room) {

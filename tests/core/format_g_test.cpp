@@ -2,6 +2,7 @@
 // millions of doubles in an optimised build (FACETOR_FORMAT_G_SAMPLES sets the count; the
 // environment variable of the same name overrides it).
 #include "core/format_g.hpp"
+#include "common/compat.hpp"
 #include "core/format_samples.hpp"
 #include "core/printf_g.hpp"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -107,7 +109,7 @@ TEST(FormatG, MatchesPrintfOnRandomBitPatterns) {
       std::uint64_t exponent = 1023 - 18 + (bits >> 52) % 42;
       bits = (bits & 0x800f'ffff'ffff'ffff) | exponent << 52;
     }
-    c.check(std::bit_cast<double>(bits));
+    c.check(compat::bit_cast<double>(bits));
   }
   EXPECT_NO_MISMATCH(c);
 }
@@ -132,7 +134,7 @@ TEST(FormatG, MatchesPrintfOnDecimalValuesAndTheirNeighbours) {
         i % 4 == 0 ? -325 + static_cast<int>(random() % 634) : -7 + static_cast<int>(random() % 15);
     out += std::snprintf(out, 8, "e%d", magnitude - (digits - 1));
     double value = 0;
-    std::from_chars(text + (text[0] == '-'), out, value);
+    compat::from_chars(text + (text[0] == '-'), out, value);
     c.check_with_neighbours(text[0] == '-' ? -value : value);
   }
   EXPECT_NO_MISMATCH(c);
@@ -179,7 +181,7 @@ TEST(FormatG, MatchesPrintfAtEveryPowerOfTenBoundary) {
       char text[48];
       std::snprintf(text, sizeof text, "%se%d", mantissa, p);
       double value = 0;
-      std::from_chars(text, text + std::strlen(text), value);
+      compat::from_chars(text, text + std::strlen(text), value);
       for (int step = 0; step < 4; ++step) {
         c.check_with_neighbours(value);
         c.check_with_neighbours(-value);
@@ -192,10 +194,27 @@ TEST(FormatG, MatchesPrintfAtEveryPowerOfTenBoundary) {
 
 TEST(FormatG, NeverWritesPastItsRoom) {
   // Every capacity from none to past what the fast path wants, in a buffer of exactly that
-  // size.
-  const double values[] = {0.0,          -0.0,    1.0,      -123456.0, -0.000123457,
-                           -1.5e-300,    1e300,   999999.5, 0.1234567, infinity,
-                           std::nan(""), -1.0e-5, -12345.6, 99999.95};
+  // size; the longest texts ("-2.22507e-308"), the infinities and NaNs of either sign (which
+  // some libraries write as "-nan(ind)") among them.
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -123456.0,
+                           -0.000123457,
+                           -1.5e-300,
+                           1e300,
+                           999999.5,
+                           0.1234567,
+                           infinity,
+                           -infinity,
+                           std::nan(""),
+                           -std::nan(""),
+                           -1.0e-5,
+                           -12345.6,
+                           99999.95,
+                           -DBL_MIN,
+                           -0x1p-1074,
+                           -std::numeric_limits<double>::signaling_NaN()};
   for (double value : values) {
     std::string expected = printf_g(value);
     for (std::size_t room = 0; room <= 24; ++room) {

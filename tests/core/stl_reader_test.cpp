@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "common/compat.hpp"
 #include "core/streams.hpp"
 #include "facetor/convert.hpp"
 
@@ -56,7 +57,8 @@ std::string binary_stl(std::uint32_t facets) {
   std::string bytes(80, '\0');
   put_u32(bytes, facets);
   for (std::uint32_t f = 0; f < facets; ++f) {
-    for (std::uint32_t c = 0; c < 12; ++c) put_u32(bytes, std::bit_cast<std::uint32_t>(float(f % 1000 + c)));
+    for (std::uint32_t c = 0; c < 12; ++c)
+      put_u32(bytes, compat::bit_cast<std::uint32_t>(float(f % 1000 + c)));
     bytes.append(2, '\0');
   }
   return bytes;
@@ -65,7 +67,7 @@ std::string binary_stl(std::uint32_t facets) {
 TEST(ConvertStl, TheFirstFailedWriteEndsTheRun) {
   std::string ascii;
   for (int i = 0; i < 300000; ++i) ascii += facet;  // 23 MB
-  std::string binary = binary_stl(500000);           // 25 MB
+  std::string binary = binary_stl(500000);          // 25 MB
   struct row {
     const char* why;
     const std::string& stl;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/compat.hpp"
 #include "core/format_g.hpp"
 #include "facetor/convert.hpp"
 #include "part/part_builder.hpp"
@@ -31,7 +32,7 @@ struct solid {
 
 std::string number(double value) {
   char text[32];
-  return {text, std::to_chars(text, text + sizeof text, value).ptr};
+  return {text, compat::to_chars(text, text + sizeof text, value).ptr};
 }
 
 std::string ascii_stl(const std::vector<solid>& solids) {
@@ -174,12 +175,16 @@ TEST(PartBuilder, HeaderTextsAndTheirFallbacks) {
   };
   std::string unnamed = ascii_stl({{"", unit_cube()}});
   const row rows[] = {
-      {"title and author given", ascii_stl({{"cube", unit_cube()}}),
+      {"title and author given",
+       ascii_stl({{"cube", unit_cube()}}),
        {.title = "Brick 1 x 2", .name = "b.dat", .author = "A. Builder"},
        "0 Brick 1 x 2\n0 Name: b.dat\n0 Author: A. Builder\n"},
-      {"no solid name: the file's name without suffix", unnamed, {.name = "brick.dat"},
+      {"no solid name: the file's name without suffix",
+       unnamed,
+       {.name = "brick.dat"},
        "0 brick\n0 Name: brick.dat\n"},
-      {"line ends in the texts become blanks", unnamed,
+      {"line ends in the texts become blanks",
+       unnamed,
        {.title = "two\nlines", .name = "a\rb.dat", .author = "me\n0 BFC CERTIFY"},
        "0 two lines\n0 Name: a b.dat\n0 Author: me 0 BFC CERTIFY\n"},
   };
@@ -228,8 +233,8 @@ TEST(PartBuilder, WindingFaultsAndOpeningsAreNotCertified) {
 
 TEST(PartBuilder, OpenBoxBordersGetEdgeLines) {
   built part = build(ascii_stl({{"tray", box({0, 0, 0}, {1, 1, 1}, {5})}}));
-  for (const char* rim : {"2 24 0 0 1 1 0 1\n", "2 24 1 0 1 1 1 1\n", "2 24 1 1 1 0 1 1\n",
-                          "2 24 0 1 1 0 0 1\n"}) {
+  for (const char* rim :
+       {"2 24 0 0 1 1 0 1\n", "2 24 1 0 1 1 1 1\n", "2 24 1 1 1 0 1 1\n", "2 24 0 1 1 0 0 1\n"}) {
     // Each rim edge once, in one direction or the other.
     std::string line = rim;
     std::string a = line.substr(5, 5), b = line.substr(11, 5);
@@ -242,10 +247,10 @@ TEST(PartBuilder, OpenBoxBordersGetEdgeLines) {
 TEST(PartBuilder, DegenerateAndDuplicateTrianglesAreDropped) {
   std::vector<facet> facets = unit_cube();
   const facet first = facets[0];
-  facets.push_back({point{0, 0, 0}, point{0.5, 0, 0}, point{1, 0, 0}});  // three on a line
-  facets.push_back({point{0, 0, 0}, point{0, 0, 0}, point{0, 1, 0}});    // two equal
-  facets.push_back({first[1], first[2], first[0]});                      // turned round
-  facets.push_back(reversed(first));                                      // mirrored
+  facets.push_back({point{0, 0, 0}, point{0.5, 0, 0}, point{1, 0, 0}});           // three on a line
+  facets.push_back({point{0, 0, 0}, point{0, 0, 0}, point{0, 1, 0}});             // two equal
+  facets.push_back({first[1], first[2], first[0]});                               // turned round
+  facets.push_back(reversed(first));                                              // mirrored
   facets.push_back({point{1e-300, 0, 0}, point{-1e-300, 0, 0}, point{0, 1, 0}});  // "1e-300"
   built cleaned = build(ascii_stl({{"cube", facets}}));
   EXPECT_EQ(cleaned.stats.degenerate, 3u);
@@ -350,7 +355,7 @@ TEST(PartBuilder, TouchingSolidsShareAnEdgeOfFourTriangles) {
 
 TEST(ReadWrittenNumber, AgreesWithFromChars) {
   auto from_chars = [](std::string_view token, double& value) {
-    auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    auto [end, error] = compat::from_chars(token.data(), token.data() + token.size(), value);
     return error == std::errc() && end == token.data() + token.size();
   };
   auto check = [&](std::string_view token) {
@@ -364,9 +369,9 @@ TEST(ReadWrittenNumber, AgreesWithFromChars) {
   };
   for (std::string_view token :
        {"0", "-0", "1", "-1.5", "123457", "0.000123457", "1.23457e-05", "9.99999e+22",
-        "9.99999e+23", "1e-22", "1e-23", "2.5e+308", "1e-320", "inf", "-inf", "nan", "-nan",
-        "1.", ".5", ".", "-", "", "1e", "1e+", "1e-", "1e+5x", "1x", "--1", "+1", "1E5",
-        "1.2.3", "1e1000", "123456789012345", "1234567890123456", "0.0000000000000001",
+        "9.99999e+23", "1e-22", "1e-23", "2.5e+308", "1e-320", "inf", "-inf", "nan", "-nan", "1.",
+        ".5", ".", "-", "", "1e", "1e+", "1e-", "1e+5x", "1x", "--1", "+1", "1E5", "1.2.3",
+        "1e1000", "123456789012345", "1234567890123456", "0.0000000000000001",
         // Runs of digits that end at, before and after eight bytes, read eight at a time.
         "12345678", "123456789", "-1234567", "0.12345678", "1234567.12345678", "1234567a",
         "12345678e-5", "1234567 8",

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "common/compat.hpp"
 #include "string/extended.hpp"
 
 using namespace facetor;
@@ -208,7 +209,7 @@ TEST(Extended, AgreesWithTheX86ExtendedType) {
     ASSERT_EQ(extended::to_double(a), static_cast<double>(x)) << describe(a);
     const double d = extended::to_double({a.negative, a.significand, a.exponent - 1000});
     const double expected = static_cast<double>(std::ldexp(x, -1000));  // subnormals too
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(d), std::bit_cast<std::uint64_t>(expected))
+    ASSERT_EQ(compat::bit_cast<std::uint64_t>(d), compat::bit_cast<std::uint64_t>(expected))
         << describe(a) << " x 2^-1000";
   }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/compat.hpp"
 #include "facetor/string.hpp"
 
 using namespace facetor;
@@ -139,7 +140,7 @@ TEST(ReadNumberLists, DoublesMatchFromCharsInsideAndOutsideTheExactCase) {
     if (token[0] == '-' || token[0] == '+') token.erase(0, 1);
     if (auto marker = token.find_first_of("dD"); marker != std::string::npos) token[marker] = 'e';
     double value = 0;
-    std::from_chars(token.data(), token.data() + token.size(), value);
+    compat::from_chars(token.data(), token.data() + token.size(), value);
     return negative ? -value : value;
   };
   auto same = [](double a, double b) {
