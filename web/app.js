@@ -107,6 +107,8 @@ drop.addEventListener('drop', (event) => {
 form.addEventListener('change', (event) => {
   if (event.target === picker) return;
   partOptions.disabled = !form.elements.part.checked;
+  // The program's default colour: 16, the main colour, for a part.
+  form.elements.colour.placeholder = form.elements.part.checked ? '16' : '11';
   if (files.length) convertAll();
 });
 form.addEventListener('submit', (event) => event.preventDefault());

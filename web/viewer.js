@@ -77,7 +77,7 @@ export async function showPart(text, name, stats) {
   const heading = document.createElement('h2');
   heading.textContent = name;
   const counts = document.createElement('pre');
-  counts.textContent = stats.replaceAll(', ', ',\n').replaceAll('; ', ';\n');
+  counts.textContent = stats;
   about.append(heading, counts);
   resize();
   frame(group);

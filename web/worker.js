@@ -1,9 +1,9 @@
 // Converts files off the page's thread, one at a time, with the WebAssembly build of facetor.
-importScripts('facetor.js', 'facetor-api.js');
+importScripts('facetor-web.js', 'facetor-api.js');
 
 // The module's bytes are fetched here and handed over, which works the same in every browser
 // and in node (see tests/web).
-const ready = fetch('facetor.wasm')
+const ready = fetch('facetor-web.wasm')
   .then((response) => response.arrayBuffer())
   .then((wasmBinary) => createFacetor({ wasmBinary }));
 

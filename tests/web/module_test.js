@@ -11,11 +11,11 @@ const path = require('node:path');
 
 const root = path.join(__dirname, '..', '..');
 const web = path.join(root, 'build', 'web');
-const native = process.env.FACETOR_EXE || path.join(root, 'build', 'release', 'facetor');
-const createFacetor = require(path.join(web, 'facetor.js'));
+const native = path.resolve(process.env.FACETOR_EXE || path.join(root, 'build', 'release', 'facetor'));
+const createFacetor = require(path.join(web, 'facetor-web.js'));
 const { facetorConvert } = require(path.join(web, 'facetor-api.js'));
 
-const loaded = createFacetor({ wasmBinary: fs.readFileSync(path.join(web, 'facetor.wasm')) });
+const loaded = createFacetor({ wasmBinary: fs.readFileSync(path.join(web, 'facetor-web.wasm')) });
 
 // Runs the native program on a copy of `bytes` named `name` in a folder of its own, as the
 // page would name its output; returns what the module's call returns.

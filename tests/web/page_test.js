@@ -13,7 +13,7 @@ const path = require('node:path');
 
 const root = path.join(__dirname, '..', '..');
 const web = path.join(root, 'build', 'web');
-const native = process.env.FACETOR_EXE || path.join(root, 'build', 'release', 'facetor');
+const native = path.resolve(process.env.FACETOR_EXE || path.join(root, 'build', 'release', 'facetor'));
 const { chromium } = require(path.join(root, 'web', 'node_modules', 'playwright-core'));
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
@@ -38,9 +38,11 @@ function nativeOutput(args, name, bytes) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'facetor-page-'));
   try {
     fs.writeFileSync(path.join(dir, name), bytes);
-    const run = spawnSync(native, [...args, name, 'out.dat'], { cwd: dir });
+    // A part names its file: the output is named as the page names it.
+    const datName = name.replace(/\.stl$/i, '') + '.dat';
+    const run = spawnSync(native, [...args, name, datName], { cwd: dir });
     assert.strictEqual(run.status, 0, run.stdout.toString());
-    return fs.readFileSync(path.join(dir, 'out.dat'));
+    return fs.readFileSync(path.join(dir, datName));
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
