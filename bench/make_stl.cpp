@@ -9,8 +9,7 @@
 namespace {
 
 int usage() {
-  std::fputs("usage:  make_stl [--crlf | --binary] [--solids N | --torus] FACETS OUTPUT\n",
-             stderr);
+  std::fputs("usage:  make_stl [--crlf | --binary] [--solids N | --torus] FACETS OUTPUT\n", stderr);
   return 2;
 }
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "facetor/convert.hpp"
 #include "core/format_g.hpp"
-#include "stl_generator.hpp"
+#include "facetor/convert.hpp"
 #include "facetor/string.hpp"
+#include "stl_generator.hpp"
 
 using namespace facetor;
 
@@ -45,7 +45,8 @@ const std::vector<double>& sample_coordinates() {
     while (!text.empty()) {
       std::size_t end = std::min(text.find('\n'), text.size());
       stl_line line = classify_stl_line(text.substr(0, end));
-      if (line.kind == stl_line_kind::vertex) all.insert(all.end(), line.xyz.begin(), line.xyz.end());
+      if (line.kind == stl_line_kind::vertex)
+        all.insert(all.end(), line.xyz.begin(), line.xyz.end());
       text.remove_prefix(std::min(end + 1, text.size()));
     }
     return all;

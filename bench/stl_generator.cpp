@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <numbers>
 #include <iterator>
+#include <numbers>
 
 namespace {
 
@@ -65,7 +65,8 @@ const char* const solid_names[] = {"Body",       "part_4",     "support_rod_2", 
 void put_ascii_facet(std::FILE* out, const facet& f, const char* eol) {
   std::fprintf(out, "  facet normal %e %e %e%s    outer loop%s", f.normal[0], f.normal[1],
                f.normal[2], eol, eol);
-  for (const auto& v : f.vertices) std::fprintf(out, "      vertex %e %e %e%s", v[0], v[1], v[2], eol);
+  for (const auto& v : f.vertices)
+    std::fprintf(out, "      vertex %e %e %e%s", v[0], v[1], v[2], eol);
   std::fprintf(out, "    endloop%s  endfacet%s", eol, eol);
 }
 

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_support.hpp"
 #include "facetor/string.hpp"
+#include "fuzz_support.hpp"
 
 using namespace facetor;
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "facetor/string.hpp"
 #include "fuzz_support.hpp"
 #include "reference_numbers.hpp"
-#include "facetor/string.hpp"
 
 using namespace facetor;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.hpp"
 #include "facetor/string.hpp"
+#include "fuzz_support.hpp"
 
 using namespace facetor;
 

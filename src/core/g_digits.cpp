@@ -13,8 +13,8 @@ char* write_g_exponent_form(char* out, std::uint32_t digits, int exponent) {
   std::uint32_t magnitude = static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent);
   // The exponent's two digits are the last two of eight.
   std::uint64_t exponent_digits = (eight_digit_values(magnitude) >> 48) + 0x3030;
-  std::uint64_t tail = std::uint64_t{'e'} | std::uint64_t(exponent < 0 ? '-' : '+') << 8 |
-                       exponent_digits << 16;
+  std::uint64_t tail =
+      std::uint64_t{'e'} | std::uint64_t(exponent < 0 ? '-' : '+') << 8 | exponent_digits << 16;
   std::memcpy(out, &head, 8);
   std::memcpy(out + length, &tail, 8);
   return out + length + 4;

@@ -33,12 +33,18 @@ std::string shown_name(std::string_view name) {
   std::string shown;
   for (char c : name) {
     auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') shown += "\\n";
-    else if (c == '\t') shown += "\\t";
-    else if (c == '\r') shown += "\\r";
-    else if (c == '\\') shown += "\\\\";
-    else if (is_control(byte)) (shown += "\\x") += {hex[byte >> 4], hex[byte & 15]};
-    else shown += c;
+    if (c == '\n')
+      shown += "\\n";
+    else if (c == '\t')
+      shown += "\\t";
+    else if (c == '\r')
+      shown += "\\r";
+    else if (c == '\\')
+      shown += "\\\\";
+    else if (is_control(byte))
+      (shown += "\\x") += {hex[byte >> 4], hex[byte & 15]};
+    else
+      shown += c;
   }
   return shown;
 }

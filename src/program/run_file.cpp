@@ -152,8 +152,7 @@ exit_status report_conversion(const file_conversion& job, const conversion& done
 }
 
 exit_status report_out_of_memory(const file_conversion& job, const run_messages& to) {
-  say(to.messages, "Not enough memory to convert STL file %s.\n",
-      shown_name(job.stl_name).c_str());
+  say(to.messages, "Not enough memory to convert STL file %s.\n", shown_name(job.stl_name).c_str());
   return exit_failed;
 }
 

@@ -13,11 +13,11 @@ namespace facetor {
 
 // What a conversion gave the page.
 struct web_run {
-  int status = 0;         // the program's exit status: 0, 1 (the file failed) or 2 (a wrong option)
-  std::string dat;        // the LDraw bytes; empty unless the status is 0
-  std::string dat_name;   // NAME.dat, the name --each would give the output of NAME.stl
-  std::string messages;   // the lines the program would print: a message, a warning
-  std::string stats;      // what --stats would print after a conversion that succeeded
+  int status = 0;        // the program's exit status: 0, 1 (the file failed) or 2 (a wrong option)
+  std::string dat;       // the LDraw bytes; empty unless the status is 0
+  std::string dat_name;  // NAME.dat, the name --each would give the output of NAME.stl
+  std::string messages;  // the lines the program would print: a message, a warning
+  std::string stats;     // what --stats would print after a conversion that succeeded
 };
 
 // Hears now and then how many of the input's bytes were read, of how many.

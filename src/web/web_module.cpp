@@ -22,10 +22,14 @@ enum text_kind { dat = 0, dat_name = 1, messages = 2, stats = 3 };
 
 const std::string& text_of(const facetor::web_run& run, int which) {
   switch (which) {
-    case dat: return run.dat;
-    case dat_name: return run.dat_name;
-    case messages: return run.messages;
-    default: return run.stats;
+    case dat:
+      return run.dat;
+    case dat_name:
+      return run.dat_name;
+    case messages:
+      return run.messages;
+    default:
+      return run.stats;
   }
 }
 

@@ -123,14 +123,14 @@ TEST(ConvertAscii, VertexLinesWrittenFromTheirDigitsMatchTheGeneralReading) {
       "vertex 1 2 3,",
       "\t VeRtEx\t1,2,,3\t ",
       "vertex ,1 2 3",
-      "vertex 1d2 2 3",                 // left to the general reading, which takes d
+      "vertex 1d2 2 3",  // left to the general reading, which takes d
       "vertex 1 2 3d2",
-      "vertex 1 2 1234567890123456",    // sixteen digits
+      "vertex 1 2 1234567890123456",  // sixteen digits
       "vertex 1e-95 1e95 1e400",
-      "vertex 1e 2 3",                  // not numbers: not a vertex line
+      "vertex 1e 2 3",  // not numbers: not a vertex line
       "vertex 1 2 3e",
       "vertex 1 2 3x",
-      "vertex 1-2 3 4",                 // a number must end at a separator
+      "vertex 1-2 3 4",  // a number must end at a separator
       "vertex 1 2 3-4",
       "vertex 1 2 3.4.5",
       "vertex 1 2",
@@ -202,7 +202,8 @@ TEST(ConvertAscii, LongLinesConvertAsTheirShortEquivalents) {
       {"NUL bytes", "", '\0', "", "\0"s, stl_line_kind::other},
       {"tabs", "", '\t', "", "\t", stl_line_kind::other},
       {"a keyword glued to a word", "vertex", 'x', " 4 4 4", "vertexx", stl_line_kind::other},
-      {"blanks, then a vertex line", "", ' ', "vertex 4 4 4", "vertex 4 4 4", stl_line_kind::vertex},
+      {"blanks, then a vertex line", "", ' ', "vertex 4 4 4", "vertex 4 4 4",
+       stl_line_kind::vertex},
       {"blanks, a CR, then a vertex line", "", ' ', "\rvertex 4 4 4", " \rvertex 4 4 4",
        stl_line_kind::other},
       {"a vertex line cut by a NUL", "vertex 4 4 4\0"s, 'x', "", "vertex 4 4 4",

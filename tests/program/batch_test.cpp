@@ -29,8 +29,9 @@ std::vector<std::string> files_under(const temp_dir& dir) {
 std::string many_facets(int facets) {
   std::string stl = "solid big\n";
   for (int i = 0; i < facets; ++i)
-    stl += "facet normal 0 0 1\nouter loop\nvertex 1 2 3\nvertex 4 5 6\nvertex 7 8 10\n"
-           "endloop\nendfacet\n";
+    stl +=
+        "facet normal 0 0 1\nouter loop\nvertex 1 2 3\nvertex 4 5 6\nvertex 7 8 10\n"
+        "endloop\nendfacet\n";
   return stl + "endsolid big\n";
 }
 
@@ -43,15 +44,18 @@ TEST(Each, WritesNameDatBesideEachInputOrIntoTheFolder) {
   write_file(dir / "d.stl.txt", fixture("cube_assimp.stl"));
   std::filesystem::create_directory(dir / "sub");
   write_file(dir / "sub/e.stl", fixture("cube_openscad.stl"));
-  const std::vector<std::string> names = {"a.stl", "B.STL", "c.Stl", "mesh", "d.stl.txt",
-                                          "sub/e.stl"};
+  const std::vector<std::string> names = {"a.stl", "B.STL",     "c.Stl",
+                                          "mesh",  "d.stl.txt", "sub/e.stl"};
   struct output {
     const char* name;
     const char* expected;
   };
-  const output outputs[] = {{"a.dat", "cube_admesh.dat"},    {"B.dat", "cube_openscad_binary.dat"},
-                            {"c.dat", "parts.dat"},          {"mesh.dat", "cube_meshio.dat"},
-                            {"d.stl.txt.dat", "cube_assimp.dat"}, {"e.dat", "cube_openscad.dat"}};
+  const output outputs[] = {{"a.dat", "cube_admesh.dat"},
+                            {"B.dat", "cube_openscad_binary.dat"},
+                            {"c.dat", "parts.dat"},
+                            {"mesh.dat", "cube_meshio.dat"},
+                            {"d.stl.txt.dat", "cube_assimp.dat"},
+                            {"e.dat", "cube_openscad.dat"}};
 
   std::vector<std::string> args = {"--each"};
   args.insert(args.end(), names.begin(), names.end());
@@ -123,7 +127,7 @@ TEST(Each, AFailureInTheMiddleLeavesTheOthersAndMessagesKeepTheOrderOfTheNames) 
                 "three, extra vertices ignored), 3 cut off (by a solid or end-solid line or the "
                 "end of the input)\n");
   EXPECT_EQ(files_under(dir), (std::vector<std::string>{"a.dat", "a.stl", "b.dat", "b.stl",
-                                                          "big.dat", "big.stl", "broken.stl"}));
+                                                        "big.dat", "big.stl", "broken.stl"}));
   EXPECT_EQ(read_file(dir / "a.dat"), fixture("cube_admesh.dat"));
 }
 

@@ -58,17 +58,19 @@ const std::string one_facet =
     "endsolid part\n";
 
 TEST(Options, HelpPrintsTheUsageThenOneLinePerOption) {
-  for (std::vector<std::string> args :
-       {std::vector<std::string>{"-h"}, {"--help"}, {"--he"}, {"-s", "2", "--help", "a.stl"},
-        {"a.stl", "b.dat", "c.dat", "-uh"}}) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"-h"},
+                                        {"--help"},
+                                        {"--he"},
+                                        {"-s", "2", "--help", "a.stl"},
+                                        {"a.stl", "b.dat", "c.dat", "-uh"}}) {
     SCOPED_TRACE(args_text(args));
     process_result run = run_facetor(args);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
     ASSERT_EQ(run.out.substr(0, usage.size()), usage);
-    for (std::string_view option_line : {"\n-h  --help ", "\n--version ", "\n-s <factor>  --scale ",
-                                         "\n--units <unit> ", "\n-u  --z-up ", "\n--stats ",
-                                         "\n-- "}) {
+    for (std::string_view option_line :
+         {"\n-h  --help ", "\n--version ", "\n-s <factor>  --scale ", "\n--units <unit> ",
+          "\n-u  --z-up ", "\n--stats ", "\n-- "}) {
       EXPECT_NE(run.out.find(option_line), std::string::npos) << option_line;
     }
   }
@@ -91,7 +93,8 @@ TEST(Options, HelpAndVersionThatCannotBeWrittenFail) {
     EXPECT_EQ(run.exit_status, 1) << option;
     EXPECT_EQ(run.err, "Cannot write to standard output.\n") << option;
 #ifndef _WIN32
-    const std::string command = std::string(FACETOR_EXE) + " " + option + " > /dev/full 2> said.txt";
+    const std::string command =
+        std::string(FACETOR_EXE) + " " + option + " > /dev/full 2> said.txt";
     EXPECT_EQ(shell(dir, command), 1) << option;
     EXPECT_EQ(read_file(dir / "said.txt"), "Cannot write to standard output.\n") << option;
 #endif
@@ -287,7 +290,8 @@ TEST(Options, CommandLineErrorsExitWithStatusTwo) {
       {{"-u", "--scale"}, "Missing scale factor after --scale."},
       {{"a.stl", "--units"}, "Missing unit after --units."},
       {{"a.stl", "--units", "ft"}, "Invalid unit ft (mm, cm, in or ldu)."},
-      {{"a.stl", "--units", "in", "-s", "1e307"}, "Scale factor 1e307 is too large with --units in."},
+      {{"a.stl", "--units", "in", "-s", "1e307"},
+       "Scale factor 1e307 is too large with --units in."},
       {{"a.stl", "b.dat", "c.dat"}, "Too many file names (3); --each converts each of them."},
       {{"-s", "abc", "a.stl"}, "Invalid scale factor abc."},
       {{"-s", "2.5mm", "a.stl"}, "Invalid scale factor 2.5mm."},

@@ -14,9 +14,9 @@ struct process_result {
 
 // Where a run takes place and what its standard streams are.
 struct run_setup {
-  std::string cwd = ".";     // the folder it runs in
-  std::string input;         // fed to its standard input through a pipe...
-  std::string input_file;    // ...unless this names a file or folder to be standard input itself
+  std::string cwd = ".";       // the folder it runs in
+  std::string input;           // fed to its standard input through a pipe...
+  std::string input_file;      // ...unless this names a file or folder to be standard input itself
   bool output_unread = false;  // standard output is a pipe nobody reads: every write there fails
 };
 

@@ -67,7 +67,8 @@ process_result run_facetor(const std::vector<std::string>& args, const run_setup
     input_file = CreateFileW((native_path(setup.cwd) / native_path(setup.input_file)).c_str(),
                              GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (input_file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + setup.input_file);
+    if (input_file == INVALID_HANDLE_VALUE)
+      throw std::runtime_error("cannot open " + setup.input_file);
   }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

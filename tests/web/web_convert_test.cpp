@@ -17,7 +17,8 @@ using facetor::web_run;
 
 // The program run on `bytes` saved as `name`, as the page names its output; what it printed
 // as a web_run would hold it.
-web_run run_program(std::vector<std::string> args, const std::string& name, const std::string& bytes) {
+web_run run_program(std::vector<std::string> args, const std::string& name,
+                    const std::string& bytes) {
   temp_dir dir;
   write_file(dir / name, bytes);
   web_run said;
@@ -50,7 +51,10 @@ TEST(WebConvert, GivesWhatTheProgramGives) {
   };
   const std::vector<row> rows = {
       {"plain ASCII", {}, "brick.stl", brick},
-      {"a part, moved and titled", {"--part", "--units=mm", "-u", "--title=Brick 1 x 2"}, "brick.STL", brick},
+      {"a part, moved and titled",
+       {"--part", "--units=mm", "-u", "--title=Brick 1 x 2"},
+       "brick.STL",
+       brick},
       {"plain binary", {"--colour=4"}, "cube.stl", binary_cube},
       {"a binary part", {"--part", "--edges=45"}, "cube", binary_cube},
       {"a name with a blank", {}, "my part.stl", brick},
@@ -83,9 +87,8 @@ TEST(WebConvert, TellsItsProgressAndRefusesWhatThePageNeverAsks) {
             " 0 0\nvertex 0 1 0\nvertex 0 0 1\nendloop\nendfacet\n";
   std::vector<std::pair<std::uint64_t, std::uint64_t>> heard;
   const std::vector<std::string> args = {"big.stl"};
-  const web_run run = web_convert(args, text, [&](std::uint64_t read, std::uint64_t size) {
-    heard.emplace_back(read, size);
-  });
+  const web_run run = web_convert(
+      args, text, [&](std::uint64_t read, std::uint64_t size) { heard.emplace_back(read, size); });
   ASSERT_EQ(run.status, 0) << run.messages;
   ASSERT_GT(heard.size(), 2u);
   EXPECT_LE(heard.size(), 110u);  // about a hundred times, not once a block
@@ -98,9 +101,9 @@ TEST(WebConvert, TellsItsProgressAndRefusesWhatThePageNeverAsks) {
   EXPECT_EQ(heard.back().first, text.size());
 
   // Two names, or a request that is not a conversion: the page builds neither.
-  for (std::vector<std::string> wrong : {std::vector<std::string>{"a.stl", "b.dat"},
-                                         std::vector<std::string>{"--each", "a.stl"},
-                                         std::vector<std::string>{"--help", "a.stl"}}) {
+  for (std::vector<std::string> wrong :
+       {std::vector<std::string>{"a.stl", "b.dat"}, std::vector<std::string>{"--each", "a.stl"},
+        std::vector<std::string>{"--help", "a.stl"}}) {
     const web_run refused = web_convert(wrong, text);
     EXPECT_EQ(refused.status, 2) << wrong[0];
     EXPECT_TRUE(refused.dat.empty()) << wrong[0];
