@@ -67,8 +67,7 @@ std::string check_lines_against_triangles(const std::string& part) {
     if (!drawn.insert(edge).second) return "two lines on one edge: " + ends;
     if (points.size() == 4) {
       std::multiset<vertex> controls = {points[2], points[3]};
-      if (found->second != controls)
-        return "control points not opposite the edge: " + ends;
+      if (found->second != controls) return "control points not opposite the edge: " + ends;
     }
   }
   return "";
@@ -112,15 +111,14 @@ TEST(Part, EveryLineOfEveryFixtureLiesOnItsTriangles) {
 }
 
 TEST(Part, ExporterCubesAreCertifiedInTheMainColour) {
-  for (const char* name : {"cube_openscad", "cube_admesh", "cube_assimp", "cube_meshio",
-                           "cube_openscad_binary"}) {
+  for (const char* name :
+       {"cube_openscad", "cube_admesh", "cube_assimp", "cube_meshio", "cube_openscad_binary"}) {
     process_result run = run_facetor({"--part", "--stats", fixtures + "/" + name + ".stl", "-"});
     ASSERT_EQ(run.exit_status, 0) << name;
     EXPECT_NE(run.out.find("\n0 BFC CERTIFY CCW\n"), std::string::npos) << name;
     EXPECT_EQ(run.out.find("\n3 11 "), std::string::npos) << name;
     EXPECT_NE(run.out.find("\n3 16 "), std::string::npos) << name;
-    EXPECT_NE(run.err.find("lines: 12 edge, 0 conditional; BFC CERTIFY CCW\n"),
-              std::string::npos)
+    EXPECT_NE(run.err.find("lines: 12 edge, 0 conditional; BFC CERTIFY CCW\n"), std::string::npos)
         << name << ": " << run.err;
   }
 }
@@ -158,8 +156,7 @@ TEST(Part, HeaderNamesComeFromTheOptionsAndTheFiles) {
 
 TEST(Part, ColourOptionWorksWithAndWithoutPart) {
   const std::string triangle = "vertex 1 2 3\nvertex 4 5 6\nvertex 7 9 9\nendloop\n";
-  EXPECT_EQ(run_facetor({"--colour", "4", "-", "-"}, ".", triangle).out,
-            "3 4 1 2 3 4 5 6 7 9 9\n");
+  EXPECT_EQ(run_facetor({"--colour", "4", "-", "-"}, ".", triangle).out, "3 4 1 2 3 4 5 6 7 9 9\n");
   EXPECT_EQ(run_facetor({"--colour", "511", "-", "-"}, ".", triangle).out,
             "3 511 1 2 3 4 5 6 7 9 9\n");
   process_result part = run_facetor({"--part", "--colour", "0", "-", "-"}, ".", triangle);
