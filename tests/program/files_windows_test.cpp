@@ -127,6 +127,16 @@ TEST(FilesWindows, NamesWithWildcardsAreExpandedInNameOrder) {
 }
 
 // Runs `line` with cmd in `folder`, as a user types it; its exit status.
+// Waits for the child to end; its exit code, or 9999 when there is none.
+DWORD exit_code_of(PROCESS_INFORMATION& child) {
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD code = 9999;
+  GetExitCodeProcess(child.hProcess, &code);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  return code;
+}
+
 DWORD run_through_cmd(const std::string& folder, const std::string& line) {
   std::wstring command = L"cmd.exe /d /s /c \"" + native_path(line).wstring() + L"\"";
   STARTUPINFOW startup{};
@@ -135,12 +145,7 @@ DWORD run_through_cmd(const std::string& folder, const std::string& line) {
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       native_path(folder).c_str(), &startup, &child))
     return 9999;
-  WaitForSingleObject(child.hProcess, INFINITE);
-  DWORD code = 9999;
-  GetExitCodeProcess(child.hProcess, &code);
-  CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);
-  return code;
+  return exit_code_of(child);
 }
 
 TEST(FilesWindows, StandardStreamsRedirectedByCmd) {
@@ -196,12 +201,7 @@ TEST(FilesWindows, StandardStreamsMissingAtStartAreTheNullDevice) {
     if (!CreateProcessW(native_path(FACETOR_EXE).c_str(), command.data(), nullptr, nullptr, FALSE,
                         CREATE_NO_WINDOW, nullptr, native_path(dir.path).c_str(), &startup, &child))
       return DWORD{9999};
-    WaitForSingleObject(child.hProcess, INFINITE);
-    DWORD code = 9999;
-    GetExitCodeProcess(child.hProcess, &code);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
-    return code;
+    return exit_code_of(child);
   };
   EXPECT_EQ(run(L"in.stl -"), 0u);
   EXPECT_EQ(run(L"missing.stl out.dat"), 1u);
