@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <random>
 #include <string_view>
@@ -101,16 +104,39 @@ lookup follow_links(std::string& path, struct stat& info) {
   return lookup::failed;
 }
 
+// Where temporary names start: the system's random source where it can be had. Some
+// libraries' random_device opens a file of its own (libc++ reads /dev/urandom), and throws
+// when no descriptor is left; then the clock and a count stand in, as O_EXCL keeps any name
+// safe, and the open that follows says why the run cannot go on.
+std::uint64_t name_seed() {
+  try {
+    std::random_device random;
+    return std::uint64_t{random()} << 32 ^ random();
+  } catch (const std::exception&) {
+    static std::atomic<std::uint64_t> count{0};
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           (++count << 48) ^ static_cast<std::uint64_t>(getpid());
+  }
+}
+
+// The next of a sequence of well-mixed numbers (splitmix64) from `state`.
+std::uint64_t next_random(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9e37'79b9'7f4a'7c15);
+  z = (z ^ (z >> 30)) * 0xbf58'476d'1ce4'e5b9;
+  z = (z ^ (z >> 27)) * 0x94d0'49bb'1331'11eb;
+  return z ^ (z >> 31);
+}
+
 // Creates a new file in `folder` under a name no other file has, listed as unfinished; its
 // name goes to `path`. The mode 0666 lets the umask and the folder's default ACL decide, as
 // for any new file. -1 when the folder takes no new file.
 int create_temporary(const std::string& folder, std::string& path) {
   constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
   std::lock_guard<std::mutex> hold(unfinished().lock);
+  std::uint64_t seed = name_seed();
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = folder + "." + std::string(program_name) + "-";
-    for (int i = 0; i < 10; ++i) path += letters[random() % letters.size()];
+    for (int i = 0; i < 10; ++i) path += letters[next_random(seed) % letters.size()];
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       unfinished().paths.push_back(path);
