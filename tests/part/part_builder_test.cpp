@@ -353,6 +353,70 @@ TEST(PartBuilder, TouchingSolidsShareAnEdgeOfFourTriangles) {
   EXPECT_EQ(part.stats.edge_lines, 23u);
 }
 
+TEST(PartBuilder, FanAroundOneVertexPairsEveryEdge) {
+  // The sides of a cone of 500 triangles around its apex, open at the bottom: each side
+  // between two triangles is a slight crease (0.5 degree), a conditional line whose control
+  // points are the rim's neighbours; each rim edge is open, an edge line.
+  constexpr int n = 500;
+  const point apex{0, 0, 1};
+  auto rim = [](int i) {
+    double a = 2 * std::numbers::pi * (i % n) / n;
+    return point{std::cos(a), std::sin(a), 0};
+  };
+  std::vector<facet> fan;
+  for (int i = 0; i < n; ++i) fan.push_back({apex, rim(i), rim(i + 1)});
+  struct row {
+    const char* why;
+    std::vector<facet> facets;
+    std::uint64_t duplicate, open, inconsistent, crowded, edge_lines, conditional_lines;
+  };
+  std::vector<facet> flipped = fan, repeated = fan, crowded = fan;
+  flipped[7] = reversed(flipped[7]);
+  repeated.push_back(fan[n - 3]);
+  crowded.push_back({apex, rim(0), point{0, 0, -1}});
+  const row rows[] = {
+      {"fan", fan, 0, n, 0, 0, n, n},
+      // Its two sides run the same way as the neighbours'; the crease stays slight.
+      {"one triangle flipped", flipped, 0, n, 2, 0, n, n},
+      {"one triangle again at the end", repeated, 1, n, 0, 0, n, n},
+      // A third triangle on the side at rim(0): an edge line there; its two other edges open.
+      {"a side shared by three", crowded, 0, n + 2, 0, 1, n + 3, n - 1},
+  };
+  for (const row& r : rows) {
+    built part = build(ascii_stl({{"fan", r.facets}}));
+    EXPECT_EQ(part.stats.triangles, r.facets.size() - r.duplicate) << r.why;
+    EXPECT_EQ(part.stats.duplicate, r.duplicate) << r.why;
+    EXPECT_EQ(part.stats.open_edges, r.open) << r.why;
+    EXPECT_EQ(part.stats.inconsistent_edges, r.inconsistent) << r.why;
+    EXPECT_EQ(part.stats.crowded_edges, r.crowded) << r.why;
+    EXPECT_EQ(part.stats.edge_lines, r.edge_lines) << r.why;
+    EXPECT_EQ(part.stats.conditional_lines, r.conditional_lines) << r.why;
+    EXPECT_EQ(lines_of_type(part.part, '5').size(), r.conditional_lines) << r.why;
+  }
+  // Each side's line joins the apex and rim(i), once for each i, its control points
+  // rim(i - 1) and rim(i + 1) in either order.
+  auto rim_index = [&rim](const double* xy) {
+    for (int i = 0; i < n; ++i)
+      if (std::hypot(rim(i)[0] - xy[0], rim(i)[1] - xy[1]) < 1e-5) return i;
+    return -1;
+  };
+  std::set<int> sides;
+  for (const std::string& line : lines_of_type(build(ascii_stl({{"fan", fan}})).part, '5')) {
+    std::istringstream in(line.substr(5));
+    std::array<double, 12> c{};
+    for (double& value : c) in >> value;
+    const bool apex_first = point{c[0], c[1], c[2]} == apex;
+    EXPECT_TRUE(apex_first || (point{c[3], c[4], c[5]} == apex)) << line;
+    const int i = rim_index(apex_first ? &c[3] : &c[0]);
+    sides.insert(i);
+    EXPECT_EQ((std::set{rim_index(&c[6]), rim_index(&c[9])}),
+              (std::set{(i + n - 1) % n, (i + 1) % n}))
+        << line;
+  }
+  EXPECT_EQ(sides.size(), std::size_t{n});
+  EXPECT_FALSE(sides.contains(-1));
+}
+
 TEST(ReadWrittenNumber, AgreesWithFromChars) {
   auto from_chars = [](std::string_view token, double& value) {
     auto [end, error] = compat::from_chars(token.data(), token.data() + token.size(), value);
