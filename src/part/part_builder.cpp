@@ -588,9 +588,10 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
       if (same_way) ++stats.inconsistent_edges;
       if (other.colour == tri.colour) {
         crease c = crease_between(tri, other, same_way);
-        line = sharper(c, edge_limit)       ? edge_line_2
-               : sharper(c, coplanar_limit) ? conditional_line_5
-                                            : no_line;
+        // Nearly flat is no line whatever the edge angle, even one below the flat limit.
+        line = !sharper(c, coplanar_limit) ? no_line
+               : sharper(c, edge_limit)    ? edge_line_2
+                                           : conditional_line_5;
       }
       if (line == conditional_line_5)
         fourth_vertices[std::size_t{t} * 3 + k] = other.v[(ks + 2) % 3];

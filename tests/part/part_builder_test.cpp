@@ -353,6 +353,30 @@ TEST(PartBuilder, TouchingSolidsShareAnEdgeOfFourTriangles) {
   EXPECT_EQ(part.stats.edge_lines, 23u);
 }
 
+TEST(PartBuilder, CreaseKindsAtEveryEdgeAngle) {
+  // Two triangles folded along x = 0 by `crease` degrees: their shared side gets no line
+  // within 0.1 degree of flat whatever the edge angle, else an edge line above the angle and a
+  // conditional line below it. The four borders are edge lines.
+  struct row {
+    double crease, edge_angle;
+    std::uint64_t edge_lines, conditional_lines;
+  };
+  const row rows[] = {
+      {0.05, 0, 4, 0}, {0.05, 0.02, 4, 0}, {0.05, 30, 4, 0}, {0.2, 0, 5, 0},
+      {0.2, 30, 4, 1}, {40, 30, 5, 0},     {20, 30, 4, 1},   {20, 180, 4, 1},
+  };
+  for (const row& r : rows) {
+    const double a = r.crease * std::numbers::pi / 180;
+    const std::vector<facet> fold = {
+        {point{0, 0, 0}, point{0, 1, 0}, point{-1, 0.5, 0}},
+        {point{0, 1, 0}, point{0, 0, 0}, point{std::cos(a), 0.5, std::sin(a)}}};
+    built part = build(ascii_stl({{"fold", fold}}), {.name = "f.dat", .edge_angle = r.edge_angle});
+    EXPECT_EQ(part.stats.edge_lines, r.edge_lines) << r.crease << " at " << r.edge_angle;
+    EXPECT_EQ(part.stats.conditional_lines, r.conditional_lines)
+        << r.crease << " at " << r.edge_angle;
+  }
+}
+
 TEST(PartBuilder, FanAroundOneVertexPairsEveryEdge) {
   // The sides of a cone of 500 triangles around its apex, open at the bottom: each side
   // between two triangles is a slight crease (0.5 degree), a conditional line whose control
