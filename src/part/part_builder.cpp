@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -158,6 +159,25 @@ point cross(point a, point b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 double dot(point a, point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// Two to the power `exponent`, from -1022 to 1023.
+double power_of_two(int exponent) {
+  return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + exponent) << 52);
+}
+// `a` times two to the power `exponent`, in two steps: the widest exponents have no power of
+// two of their own. (A multiplication, where the library's ldexp is a call.)
+point scaled(point a, int exponent) {
+  const double half = power_of_two(exponent / 2), rest = power_of_two(exponent - exponent / 2);
+  return {a.x * half * rest, a.y * half * rest, a.z * half * rest};
+}
+// The power of two that brings the largest magnitude of `values` to between 1 and 2; 0 when
+// they are all zero, or one is infinite.
+int unit_exponent(std::span<const double> values) {
+  double largest = 0;
+  for (double v : values) largest = std::max(largest, std::abs(v));
+  if (!(largest > 0) || !std::isfinite(largest)) return 0;
+  const int biased = static_cast<int>(std::bit_cast<std::uint64_t>(largest) >> 52);
+  return biased > 0 ? 1023 - biased : -std::ilogb(largest);
+}
 
 // What one edge gets.
 enum edge_line : std::uint8_t { no_line = 0, edge_line_2 = 1, conditional_line_5 = 2 };
@@ -305,7 +325,17 @@ void part_builder::mesh::take_triangle(std::string_view line) {
   if (at != end) return;
 
   point p[3] = {{xyz[0], xyz[1], xyz[2]}, {xyz[3], xyz[4], xyz[5]}, {xyz[6], xyz[7], xyz[8]}};
-  point u = p[1] - p[0], w = p[2] - p[0], s = p[2] - p[1];
+  // The sides brought near unit size before they are squared or multiplied, so that no mesh is
+  // too small or too large for its products; by powers of two, which scale every result
+  // exactly and change nothing for a mesh of ordinary size.
+  const int to_unit = unit_exponent(xyz);
+  const point q[3] = {scaled(p[0], to_unit), scaled(p[1], to_unit), scaled(p[2], to_unit)};
+  point u = q[1] - q[0], w = q[2] - q[0], s = q[2] - q[1];
+  const double sides[6] = {u.x, u.y, u.z, w.x, w.y, w.z};
+  const int sides_to_unit = unit_exponent(sides);
+  u = scaled(u, sides_to_unit);
+  w = scaled(w, sides_to_unit);
+  s = scaled(s, sides_to_unit);
   point n = cross(u, w);
   double longest = std::max({dot(u, u), dot(w, w), dot(s, s)});
   double twice_area = std::sqrt(dot(n, n));

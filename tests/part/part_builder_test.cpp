@@ -377,6 +377,47 @@ TEST(PartBuilder, CreaseKindsAtEveryEdgeAngle) {
   }
 }
 
+TEST(PartBuilder, TetrahedronAtAnyScaleGetsTheSamePart) {
+  // Squared sides and normals of a mesh this small or large fall outside a double's range
+  // unless the sides are brought near unit size first.
+  const point corners[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  auto tetrahedron = [&corners](double scale) {
+    std::vector<facet> facets;
+    for (auto [a, b, c] : {std::array{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}) {
+      facet f;
+      int i = 0;
+      for (int k : {a, b, c})
+        f[i++] = {corners[k][0] * scale, corners[k][1] * scale, corners[k][2] * scale};
+      facets.push_back(f);
+    }
+    return build(ascii_stl({{"tetrahedron", facets}}));
+  };
+  // A part's lines with every number after the colour divided by `scale`.
+  auto unscaled = [](const std::string& part, double scale) {
+    std::vector<std::vector<double>> lines;
+    for (const std::string& line : lines_of(part)) {
+      if (line.empty() || line[0] == '0') continue;
+      std::istringstream in(line);
+      std::vector<double> values;
+      for (double value; in >> value;) values.push_back(values.size() < 2 ? value : value / scale);
+      lines.push_back(values);
+    }
+    return lines;
+  };
+  const built unit = tetrahedron(1);
+  ASSERT_TRUE(unit.stats.certified);
+  ASSERT_EQ(unit.stats.edge_lines, 6u);
+  for (double scale : {1e-100, 1e100}) {
+    const built part = tetrahedron(scale);
+    EXPECT_EQ(part.stats.triangles, 4u) << scale;
+    EXPECT_EQ(part.stats.degenerate, 0u) << scale;
+    EXPECT_TRUE(part.stats.certified) << scale;
+    EXPECT_EQ(part.stats.edge_lines, unit.stats.edge_lines) << scale;
+    EXPECT_EQ(part.stats.conditional_lines, unit.stats.conditional_lines) << scale;
+    EXPECT_EQ(unscaled(part.part, scale), unscaled(unit.part, 1)) << scale;
+  }
+}
+
 TEST(PartBuilder, FanAroundOneVertexPairsEveryEdge) {
   // The sides of a cone of 500 triangles around its apex, open at the bottom: each side
   // between two triangles is a slight crease (0.5 degree), a conditional line whose control
