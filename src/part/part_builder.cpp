@@ -221,9 +221,11 @@ struct part_builder::mesh {
   block_vector<std::uint32_t> vertex_texts;  // each vertex's text position
   block_vector<triangle> triangles;          // those kept
   std::vector<solid_header> solids;
-  vertex_table vertex_numbers;  // freed at the end of the input
-  std::string carry;            // an unfinished line from the end of the last write
-  std::string long_line;        // a triangle's line too long for the room on the stack
+  std::optional<std::string> first_solid;  // the first header's name, for the title
+  bool triangle_since_header = false;      // a triangle line came after the last header
+  vertex_table vertex_numbers;             // freed at the end of the input
+  std::string carry;                       // an unfinished line from the end of the last write
+  std::string long_line;                   // a triangle's line too long for the room on the stack
   std::array<pending_triangle, pending_batch> pending;
   std::size_t pending_count = 0;
   bool has_origin = false;
@@ -381,6 +383,7 @@ void part_builder::mesh::number_pending() {
 
 void part_builder::mesh::take_line(std::string_view line) {
   if (line.starts_with("3 ")) {
+    triangle_since_header = true;
     // The line in a room with a blank and slack after it, for the readers of take_triangle.
     char room[short_line + 1 + slack];
     char* kept = room;
@@ -393,7 +396,16 @@ void part_builder::mesh::take_line(std::string_view line) {
     take_triangle({kept, line.size()});
   } else if (line.starts_with("0 solid ")) {
     number_pending();
-    solids.push_back({static_cast<std::uint32_t>(triangles.size()), std::string(line.substr(8))});
+    const std::string_view name = line.substr(8);
+    if (!first_solid) first_solid = std::string(name);
+    // Of headers with no triangle line between them only the last is kept: it begins the
+    // solid that the next triangles are in, and the others would cost memory for every line
+    // of an input of nothing but headers.
+    if (!solids.empty() && !triangle_since_header)
+      solids.back().name.assign(name);
+    else
+      solids.push_back({static_cast<std::uint32_t>(triangles.size()), std::string(name)});
+    triangle_since_header = false;
   }
   // Blank lines are the solid headers' frame, written again with them.
 }
@@ -636,8 +648,7 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
   ldraw_writer writer(out);
   std::string title = options.title;
   if (title.empty())
-    title =
-        m.solids.empty() ? options.name.substr(0, options.name.rfind('.')) : m.solids.front().name;
+    title = m.first_solid ? *m.first_solid : options.name.substr(0, options.name.rfind('.'));
   writer.append("0 " + one_line(title) + "\n0 Name: " + one_line(options.name) + "\n");
   if (!options.author.empty()) writer.append("0 Author: " + one_line(options.author) + "\n");
   writer.append("0 !LDRAW_ORG Unofficial_Part\n");

@@ -58,7 +58,8 @@ enum class part_status {
 // Takes the LDraw text that a conversion writes ("0 solid NAME" and "3 C X Y Z X Y Z X Y Z"
 // lines, in pieces of any size), then writes the finished part. Vertices are one point when
 // their three coordinates are the same text; triangles with zero area or with the vertices of
-// an earlier one are dropped as they come.
+// an earlier one are dropped as they come. Of solid headers with no triangle between them only
+// the last is kept.
 class part_builder final : public byte_sink {
  public:
   part_builder();

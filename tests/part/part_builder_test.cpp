@@ -418,6 +418,30 @@ TEST(PartBuilder, TetrahedronAtAnyScaleGetsTheSamePart) {
   }
 }
 
+TEST(PartBuilder, OfSolidHeadersWithNoTriangleBetweenOnlyTheLastIsWritten) {
+  struct row {
+    std::vector<solid> solids;
+    std::string headers;  // the names of the headers written
+  };
+  const std::vector<facet> cube = unit_cube(), far_cube = box({3, 0, 0}, {4, 1, 1});
+  const row rows[] = {
+      {{{"a", cube}, {"b", far_cube}}, "a b"},
+      {{{"a", {}}, {"b", {}}, {"c", cube}}, "c"},
+      {{{"a", cube}, {"b", {}}, {"c", {}}}, "a c"},
+      {{{"a", cube}, {"b", {}}, {"c", far_cube}, {"d", {}}}, "a c d"},
+      {{{"a", {}}, {"b", {}}}, "b"},
+  };
+  for (const row& r : rows) {
+    const built part = build(ascii_stl(r.solids));
+    std::string headers;
+    for (const std::string& line : lines_of_type(part.part, '0'))
+      if (line.starts_with("0 solid ")) headers += (headers.empty() ? "" : " ") + line.substr(8);
+    EXPECT_EQ(headers, r.headers) << r.headers;
+    // The title is still the first header's name.
+    EXPECT_TRUE(part.part.starts_with("0 a\n")) << r.headers;
+  }
+}
+
 TEST(PartBuilder, FanAroundOneVertexPairsEveryEdge) {
   // The sides of a cone of 500 triangles around its apex, open at the bottom: each side
   // between two triangles is a slight crease (0.5 degree), a conditional line whose control
