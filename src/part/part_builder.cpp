@@ -133,7 +133,6 @@ namespace {
 // --- The mesh --------------------------------------------------------------------------------
 
 constexpr std::uint32_t no_index = std::numeric_limits<std::uint32_t>::max();
-constexpr std::size_t max_triangles = std::size_t{1} << 30;  // 3 corners each fit 32 bits
 
 struct triangle {
   std::uint32_t v[3];  // vertex numbers, in the order written
@@ -233,6 +232,7 @@ struct part_builder::mesh {
   double six_volume = 0;
   std::uint64_t degenerate = 0;
   bool too_large = false;
+  part_limits limits;
   // This run's seed for the hashes: nothing written depends on it.
   const std::uint64_t seed = run_seed(this);
 
@@ -282,7 +282,7 @@ std::uint32_t part_builder::mesh::vertex_number(std::string_view text, std::uint
   auto is_text = [this, text](std::uint32_t v) { return same_packed_text(packed_text(v), text); };
   if (std::optional<std::uint32_t> known = vertex_numbers.find(hash, is_text, slot)) return *known;
   std::optional<std::uint32_t> position = texts.add(text);
-  if (!position || vertex_texts.size() >= no_index - 1) {
+  if (!position || vertex_texts.size() >= limits.vertices) {
     too_large = true;
     return no_index;
   }
@@ -375,7 +375,7 @@ void part_builder::mesh::number_pending() {
       next.t.v[k] = vertex_number({next.packed[k], next.sizes[k]}, next.hashes[k]);
       if (next.t.v[k] == no_index) break;
     }
-    if (triangles.size() == max_triangles) too_large = true;
+    if (triangles.size() >= limits.triangles) too_large = true;
     if (!too_large) triangles.push_back(next.t);
   }
   pending_count = 0;
@@ -410,7 +410,11 @@ void part_builder::mesh::take_line(std::string_view line) {
   // Blank lines are the solid headers' frame, written again with them.
 }
 
-part_builder::part_builder() : mesh_(std::make_unique<mesh>()) {}
+part_builder::part_builder(const part_limits& limits) : mesh_(std::make_unique<mesh>()) {
+  // Corners are numbered 3 t + k + 1 in 32 bits, vertices up to no_index - 1.
+  mesh_->limits = {std::min(limits.vertices, part_limits{}.vertices),
+                   std::min(limits.triangles, part_limits{}.triangles)};
+}
 part_builder::~part_builder() = default;
 
 bool part_builder::write(std::span<const char> bytes) {

@@ -442,6 +442,36 @@ TEST(PartBuilder, OfSolidHeadersWithNoTriangleBetweenOnlyTheLastIsWritten) {
   }
 }
 
+TEST(PartBuilder, MeshesBeyondTheLimitsAreRefused) {
+  // The cube has 8 vertices and 12 triangles: one more than a limit allows, and the part is
+  // refused unwritten.
+  struct row {
+    part_limits limits;
+    part_status status;
+  };
+  const row rows[] = {
+      {{.vertices = 8, .triangles = 12}, part_status::ok},
+      {{.vertices = 7, .triangles = 12}, part_status::too_large},
+      {{.vertices = 8, .triangles = 11}, part_status::too_large},
+  };
+  std::string ldraw;
+  convert_stats convert;
+  ASSERT_EQ(convert_memory(ascii_stl({{"cube", unit_cube()}}), ldraw, convert, {.colour = 16}),
+            convert_status::ok);
+  for (const row& r : rows) {
+    const std::string why =
+        std::to_string(r.limits.vertices) + " vertices, " + std::to_string(r.limits.triangles);
+    part_builder builder(r.limits);
+    // Triangles are numbered in batches, so the write may take them all before a count is
+    // past its limit; finish tells.
+    builder.write(ldraw);
+    string_sink out;
+    part_stats stats;
+    EXPECT_EQ(builder.finish(out, {.name = "c.dat"}, stats), r.status) << why;
+    EXPECT_EQ(out.text.empty(), r.status != part_status::ok) << why;
+  }
+}
+
 TEST(PartBuilder, FanAroundOneVertexPairsEveryEdge) {
   // The sides of a cone of 500 triangles around its apex, open at the bottom: each side
   // between two triangles is a slight crease (0.5 degree), a conditional line whose control
