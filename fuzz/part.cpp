@@ -212,7 +212,19 @@ void check_part(const std::string& ldraw, const built& part, double limit) {
   fuzz::require(part.part.starts_with(header), "the part starts with its header", header,
                 part.part.substr(0, header.size()));
   const ldraw_lines lines = read_lines(std::string_view(part.part).substr(header.size()));
-  fuzz::require(lines.solids == plain.solids, "the solid headers are the conversion's");
+  // Of headers with no triangle line between them, only the last.
+  std::vector<std::string_view> solids;
+  bool triangle_since_header = false;
+  for (std::string_view line : split(ldraw, '\n')) {
+    if (line.starts_with("3 ")) triangle_since_header = true;
+    if (!line.starts_with("0 solid ")) continue;
+    if (!solids.empty() && !triangle_since_header)
+      solids.back() = line;
+    else
+      solids.push_back(line);
+    triangle_since_header = false;
+  }
+  fuzz::require(lines.solids == solids, "the solid headers are the conversion's");
   fuzz::require(lines.triangles.size() == stats.triangles &&
                     lines.edges.size() == stats.edge_lines &&
                     lines.conditionals.size() == stats.conditional_lines,

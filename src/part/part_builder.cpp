@@ -4,10 +4,12 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -131,7 +133,6 @@ namespace {
 // --- The mesh --------------------------------------------------------------------------------
 
 constexpr std::uint32_t no_index = std::numeric_limits<std::uint32_t>::max();
-constexpr std::size_t max_triangles = std::size_t{1} << 30;  // 3 corners each fit 32 bits
 
 struct triangle {
   std::uint32_t v[3];  // vertex numbers, in the order written
@@ -157,6 +158,25 @@ point cross(point a, point b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 double dot(point a, point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// Two to the power `exponent`, from -1022 to 1023.
+double power_of_two(int exponent) {
+  return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + exponent) << 52);
+}
+// `a` times two to the power `exponent`, in two steps: the widest exponents have no power of
+// two of their own. (A multiplication, where the library's ldexp is a call.)
+point scaled(point a, int exponent) {
+  const double half = power_of_two(exponent / 2), rest = power_of_two(exponent - exponent / 2);
+  return {a.x * half * rest, a.y * half * rest, a.z * half * rest};
+}
+// The power of two that brings the largest magnitude of `values` to between 1 and 2; 0 when
+// they are all zero, or one is infinite.
+int unit_exponent(std::span<const double> values) {
+  double largest = 0;
+  for (double v : values) largest = std::max(largest, std::abs(v));
+  if (!(largest > 0) || !std::isfinite(largest)) return 0;
+  const int biased = static_cast<int>(std::bit_cast<std::uint64_t>(largest) >> 52);
+  return biased > 0 ? 1023 - biased : -std::ilogb(largest);
+}
 
 // What one edge gets.
 enum edge_line : std::uint8_t { no_line = 0, edge_line_2 = 1, conditional_line_5 = 2 };
@@ -185,6 +205,14 @@ struct pending_triangle {
 };
 constexpr std::size_t pending_batch = 32;
 
+// A seed for the hashes of one run, from the clock and where the run keeps its mesh, so that no
+// input crafted in advance makes their searches collide.
+std::uint64_t run_seed(const void* address) {
+  auto ticks =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return mix(ticks ^ mix(reinterpret_cast<std::uintptr_t>(address)));
+}
+
 }  // namespace
 
 struct part_builder::mesh {
@@ -192,9 +220,11 @@ struct part_builder::mesh {
   block_vector<std::uint32_t> vertex_texts;  // each vertex's text position
   block_vector<triangle> triangles;          // those kept
   std::vector<solid_header> solids;
-  vertex_table vertex_numbers;  // freed at the end of the input
-  std::string carry;            // an unfinished line from the end of the last write
-  std::string long_line;        // a triangle's line too long for the room on the stack
+  std::optional<std::string> first_solid;  // the first header's name, for the title
+  bool triangle_since_header = false;      // a triangle line came after the last header
+  vertex_table vertex_numbers;             // freed at the end of the input
+  std::string carry;                       // an unfinished line from the end of the last write
+  std::string long_line;                   // a triangle's line too long for the room on the stack
   std::array<pending_triangle, pending_batch> pending;
   std::size_t pending_count = 0;
   bool has_origin = false;
@@ -202,6 +232,9 @@ struct part_builder::mesh {
   double six_volume = 0;
   std::uint64_t degenerate = 0;
   bool too_large = false;
+  part_limits limits;
+  // This run's seed for the hashes: nothing written depends on it.
+  const std::uint64_t seed = run_seed(this);
 
   // A vertex's text as kept, packed.
   std::string_view packed_text(std::uint32_t v) const {
@@ -231,8 +264,7 @@ struct part_builder::mesh {
   void take_triangle(std::string_view line);
   void number_pending();
   std::uint32_t vertex_number(std::string_view text, std::uint64_t hash);
-  std::uint64_t drop_duplicates(std::span<const std::uint32_t> first,
-                                std::span<const std::uint32_t> around);
+  std::uint64_t drop_duplicates();
 };
 
 namespace {
@@ -250,7 +282,7 @@ std::uint32_t part_builder::mesh::vertex_number(std::string_view text, std::uint
   auto is_text = [this, text](std::uint32_t v) { return same_packed_text(packed_text(v), text); };
   if (std::optional<std::uint32_t> known = vertex_numbers.find(hash, is_text, slot)) return *known;
   std::optional<std::uint32_t> position = texts.add(text);
-  if (!position || vertex_texts.size() >= no_index - 1) {
+  if (!position || vertex_texts.size() >= limits.vertices) {
     too_large = true;
     return no_index;
   }
@@ -295,7 +327,17 @@ void part_builder::mesh::take_triangle(std::string_view line) {
   if (at != end) return;
 
   point p[3] = {{xyz[0], xyz[1], xyz[2]}, {xyz[3], xyz[4], xyz[5]}, {xyz[6], xyz[7], xyz[8]}};
-  point u = p[1] - p[0], w = p[2] - p[0], s = p[2] - p[1];
+  // The sides brought near unit size before they are squared or multiplied, so that no mesh is
+  // too small or too large for its products; by powers of two, which scale every result
+  // exactly and change nothing for a mesh of ordinary size.
+  const int to_unit = unit_exponent(xyz);
+  const point q[3] = {scaled(p[0], to_unit), scaled(p[1], to_unit), scaled(p[2], to_unit)};
+  point u = q[1] - q[0], w = q[2] - q[0], s = q[2] - q[1];
+  const double sides[6] = {u.x, u.y, u.z, w.x, w.y, w.z};
+  const int sides_to_unit = unit_exponent(sides);
+  u = scaled(u, sides_to_unit);
+  w = scaled(w, sides_to_unit);
+  s = scaled(s, sides_to_unit);
   point n = cross(u, w);
   double longest = std::max({dot(u, u), dot(w, w), dot(s, s)});
   double twice_area = std::sqrt(dot(n, n));
@@ -314,7 +356,7 @@ void part_builder::mesh::take_triangle(std::string_view line) {
                          : pack({first[k], size}, next.packed[k]);
     if (!corner) return;
     next.sizes[k] = static_cast<std::uint8_t>(corner->size());
-    next.hashes[k] = text_hash(*corner);
+    next.hashes[k] = text_hash(*corner, seed);
     load_early(vertex_numbers.first_slot(next.hashes[k]));
   }
   if (!has_origin) origin = p[0];
@@ -333,7 +375,7 @@ void part_builder::mesh::number_pending() {
       next.t.v[k] = vertex_number({next.packed[k], next.sizes[k]}, next.hashes[k]);
       if (next.t.v[k] == no_index) break;
     }
-    if (triangles.size() == max_triangles) too_large = true;
+    if (triangles.size() >= limits.triangles) too_large = true;
     if (!too_large) triangles.push_back(next.t);
   }
   pending_count = 0;
@@ -341,6 +383,7 @@ void part_builder::mesh::number_pending() {
 
 void part_builder::mesh::take_line(std::string_view line) {
   if (line.starts_with("3 ")) {
+    triangle_since_header = true;
     // The line in a room with a blank and slack after it, for the readers of take_triangle.
     char room[short_line + 1 + slack];
     char* kept = room;
@@ -353,12 +396,25 @@ void part_builder::mesh::take_line(std::string_view line) {
     take_triangle({kept, line.size()});
   } else if (line.starts_with("0 solid ")) {
     number_pending();
-    solids.push_back({static_cast<std::uint32_t>(triangles.size()), std::string(line.substr(8))});
+    const std::string_view name = line.substr(8);
+    if (!first_solid) first_solid = std::string(name);
+    // Of headers with no triangle line between them only the last is kept: it begins the
+    // solid that the next triangles are in, and the others would cost memory for every line
+    // of an input of nothing but headers.
+    if (!solids.empty() && !triangle_since_header)
+      solids.back().name.assign(name);
+    else
+      solids.push_back({static_cast<std::uint32_t>(triangles.size()), std::string(name)});
+    triangle_since_header = false;
   }
   // Blank lines are the solid headers' frame, written again with them.
 }
 
-part_builder::part_builder() : mesh_(std::make_unique<mesh>()) {}
+part_builder::part_builder(const part_limits& limits) : mesh_(std::make_unique<mesh>()) {
+  // Corners are numbered 3 t + k + 1 in 32 bits, vertices up to no_index - 1.
+  mesh_->limits = {std::min(limits.vertices, part_limits{}.vertices),
+                   std::min(limits.triangles, part_limits{}.triangles)};
+}
 part_builder::~part_builder() = default;
 
 bool part_builder::write(std::span<const char> bytes) {
@@ -382,69 +438,54 @@ bool part_builder::write(std::span<const char> bytes) {
 
 namespace {
 
-// The triangles around each vertex, in ascending order: the list of vertex v is
-// around[first[v]] to around[first[v + 1]].
-struct incidence {
-  page_array<std::uint32_t> first;
-  page_array<std::uint32_t> around;
+// The triangles that have each edge, found through a hash of its two vertices. A corner is
+// 3 t + k, the edge from v[k] to v[(k + 1) % 3] of triangle t; slots hold corners + 1, so that
+// zero is empty.
+struct edge_slot {
+  std::uint32_t low, high;  // the edge's vertices, low < high
+  std::uint32_t first;      // the corner of the first triangle that has it
+  std::uint32_t second;     // the second one's, 0 when none, `crowded` past two
 };
+constexpr std::uint32_t crowded = no_index;
 
-incidence triangles_around_vertices(const block_vector<triangle>& triangles, std::size_t vertices) {
-  // Both filled whole at once.
-  incidence in{page_array<std::uint32_t>(vertices + 1, true, true),
-               page_array<std::uint32_t>(triangles.size() * 3, true, true)};
-  for (std::size_t t = 0; t < triangles.size(); ++t)
-    for (std::uint32_t v : triangles[t].v) ++in.first[v + 1];
-  for (std::size_t v = 0; v < vertices; ++v) in.first[v + 1] += in.first[v];
-  // Filling moves each start to the next list's start; shifting back restores them.
-  for (std::size_t t = 0; t < triangles.size(); ++t)
-    for (std::uint32_t v : triangles[t].v) in.around[in.first[v]++] = static_cast<std::uint32_t>(t);
-  for (std::size_t v = vertices; v > 0; --v) in.first[v] = in.first[v - 1];
-  in.first[0] = 0;
-  return in;
-}
-
-// A triangle around vertex a, as seen from a: its edge from a to `next` is the one judged there.
-struct corner {
-  std::uint32_t t;
-  std::uint32_t next;    // the vertex after a in the triangle's order
-  std::uint32_t before;  // the vertex before a
-  int k;                 // a's place in the triangle
-};
-
-corner corner_at(const triangle& tri, std::uint32_t t, std::uint32_t a) {
-  int k = tri.v[0] == a ? 0 : tri.v[1] == a ? 1 : 2;
-  return {t, tri.v[(k + 1) % 3], tri.v[(k + 2) % 3], k};
-}
-
-// Another triangle with the edge from a to b.
-struct neighbour {
-  std::uint32_t t = 0;
-  bool same_way = false;    // it runs from a to b too, not from b to a
-  std::uint32_t other = 0;  // its vertex that is neither a nor b
-};
-
-// Who shares the edge from a to c.next: every triangle that does is around a too.
-struct edge_sharing {
-  bool seen_before = false;  // an earlier triangle has it, and judged it
-  std::size_t triangles = 1;
-  neighbour first_other;  // the first later one, when there is one
-};
-
-edge_sharing share_edge(std::span<const corner> around_a, const corner& c) {
-  edge_sharing sharing;
-  for (const corner& o : around_a) {
-    if (o.t == c.t || (o.next != c.next && o.before != c.next)) continue;
-    if (o.t < c.t) {
-      sharing.seen_before = true;
-      break;
+// The slots of every edge of the triangles kept, in no order; the table doubles at three
+// quarters full.
+page_array<edge_slot> pair_edges(const block_vector<triangle>& triangles, std::uint64_t seed) {
+  page_array<edge_slot> slots(1024, true, true);
+  std::size_t filled = 0;
+  auto slot_of = [&seed](std::uint32_t low, std::uint32_t high, std::size_t mask) {
+    return static_cast<std::size_t>(mix(mix(std::uint64_t{low} << 32 | high) ^ seed) & mask);
+  };
+  for (std::uint32_t t = 0; t < triangles.size(); ++t) {
+    const triangle& tri = triangles[t];
+    if (tri.colour == dropped) continue;
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      if ((filled + 1) * 4 > slots.size() * 3) {
+        page_array<edge_slot> old = std::move(slots);
+        slots = page_array<edge_slot>(old.size() * 2, true, true);
+        for (const edge_slot& e : old.span()) {
+          if (e.first == 0) continue;
+          std::size_t i = slot_of(e.low, e.high, slots.size() - 1);
+          while (slots[i].first != 0) i = (i + 1) & (slots.size() - 1);
+          slots[i] = e;
+        }
+      }
+      std::uint32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
+      std::uint32_t low = std::min(a, b), high = std::max(a, b);
+      std::size_t i = slot_of(low, high, slots.size() - 1);
+      while (slots[i].first != 0 && (slots[i].low != low || slots[i].high != high))
+        i = (i + 1) & (slots.size() - 1);
+      edge_slot& e = slots[i];
+      const std::uint32_t corner = 3 * t + k + 1;
+      if (e.first == 0) {
+        e = {low, high, corner, 0};
+        ++filled;
+      } else {
+        e.second = e.second == 0 ? corner : crowded;
+      }
     }
-    if (sharing.triangles == 1)
-      sharing.first_other =
-          o.next == c.next ? neighbour{o.t, true, o.before} : neighbour{o.t, false, o.next};
-    ++sharing.triangles;
   }
-  return sharing;
+  return slots;
 }
 
 // The crease between two facets, from their unit normals: the length of their cross product
@@ -521,27 +562,35 @@ std::string one_line(std::string_view text) {
 
 }  // namespace
 
-std::uint64_t part_builder::mesh::drop_duplicates(std::span<const std::uint32_t> first,
-                                                  std::span<const std::uint32_t> around) {
+std::uint64_t part_builder::mesh::drop_duplicates() {
+  // The triangles kept so far by their sorted vertices: a slot holds the upper half of the
+  // key's hash and the triangle's number + 1 (0 is empty), at most three quarters full.
+  page_array<std::uint64_t> slots(std::bit_ceil(triangles.size() * 4 / 3 + 1), true, true);
+  const std::size_t mask = slots.size() - 1;
+  auto sorted = [this](std::uint32_t t) {
+    std::uint32_t key[3] = {triangles[t].v[0], triangles[t].v[1], triangles[t].v[2]};
+    sort3(key);
+    return std::array<std::uint32_t, 3>{key[0], key[1], key[2]};
+  };
   std::uint64_t count = 0;
   for (std::uint32_t t = 0; t < triangles.size(); ++t) {
-    triangle& tri = triangles[t];
-    std::uint32_t key[3] = {tri.v[0], tri.v[1], tri.v[2]};
-    sort3(key);
-    // A duplicate shares every vertex with the earlier triangle, so that one is around the
-    // first of them; the lists are in ascending order.
-    for (std::uint32_t s : around.subspan(first[tri.v[0]], first[tri.v[0] + 1] - first[tri.v[0]])) {
-      if (s >= t) break;
-      std::uint32_t other[3] = {triangles[s].v[0], triangles[s].v[1], triangles[s].v[2]};
-      sort3(other);
-      if (triangles[s].colour == dropped || !std::equal(key, key + 3, other)) continue;
-      tri.colour = dropped;
-      ++count;
-      point p[3];
-      for (int k = 0; k < 3; ++k) p[k] = vertex_point(tri.v[k]);
-      six_volume -= dot(p[0] - origin, cross(p[1] - origin, p[2] - origin));
-      break;
+    const std::array<std::uint32_t, 3> key = sorted(t);
+    const std::uint64_t tag = mix(mix(mix(seed ^ key[0]) ^ key[1]) ^ key[2]) >> 32;
+    std::size_t i = tag & mask;
+    for (; slots[i] != 0; i = (i + 1) & mask) {
+      auto s = static_cast<std::uint32_t>(slots[i]) - 1;
+      if (slots[i] >> 32 == tag && sorted(s) == key) break;
     }
+    if (slots[i] == 0) {
+      slots[i] = tag << 32 | (std::uint64_t{t} + 1);
+      continue;
+    }
+    triangle& tri = triangles[t];
+    tri.colour = dropped;
+    ++count;
+    point p[3];
+    for (int k = 0; k < 3; ++k) p[k] = vertex_point(tri.v[k]);
+    six_volume -= dot(p[0] - origin, cross(p[1] - origin, p[2] - origin));
   }
   return count;
 }
@@ -555,54 +604,47 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
   m.vertex_numbers = {};
 
   block_vector<triangle>& triangles = m.triangles;
-  const std::size_t vertices = m.vertex_texts.size();
-  incidence in = triangles_around_vertices(triangles, vertices);
-  auto around = [&in](std::uint32_t v) {
-    return in.around.span().subspan(in.first[v], in.first[v + 1] - in.first[v]);
-  };
 
   stats = {};
-  stats.duplicate = m.drop_duplicates(in.first.span(), in.around.span());
+  stats.duplicate = m.drop_duplicates();
   stats.triangles = triangles.size() - stats.duplicate;
   stats.degenerate = m.degenerate;
   stats.volume = m.six_volume / 6;
 
   // Each edge is judged at the first triangle that has it, and its line, if any, noted there;
-  // a conditional line's fourth vertex too. The edges that start at a vertex are judged
-  // together, from the triangles around it, each read once.
+  // a conditional line's fourth vertex too.
   page_array<std::uint32_t> fourth_vertices(triangles.size() * 3);
   const crease_limit edge_limit = limit_of(options.edge_angle + angle_tolerance);
   const crease_limit coplanar_limit = limit_of(coplanar_angle);
-  std::vector<corner> corners;
-  for (std::uint32_t a = 0; a < vertices; ++a) {
-    corners.clear();
-    for (std::uint32_t t : around(a))
-      if (triangles[t].colour != dropped) corners.push_back(corner_at(triangles[t], t, a));
-    for (const corner& c : corners) {
-      triangle& tri = triangles[c.t];
-      edge_sharing sharing = share_edge(corners, c);
-      if (sharing.seen_before) continue;
-      edge_line line = edge_line_2;
-      if (sharing.triangles == 1) {
-        ++stats.open_edges;
-      } else if (sharing.triangles > 2) {
-        ++stats.crowded_edges;
-      } else {
-        const triangle& other = triangles[sharing.first_other.t];
-        if (sharing.first_other.same_way) ++stats.inconsistent_edges;
-        if (other.colour == tri.colour) {
-          crease c = crease_between(tri, other, sharing.first_other.same_way);
-          line = sharper(c, edge_limit)       ? edge_line_2
-                 : sharper(c, coplanar_limit) ? conditional_line_5
-                                              : no_line;
-        }
+  const page_array<edge_slot> edges = pair_edges(triangles, m.seed);
+  for (const edge_slot& e : edges.span()) {
+    if (e.first == 0) continue;
+    const std::uint32_t t = (e.first - 1) / 3, k = (e.first - 1) % 3;
+    triangle& tri = triangles[t];
+    edge_line line = edge_line_2;
+    if (e.second == 0) {
+      ++stats.open_edges;
+    } else if (e.second == crowded) {
+      ++stats.crowded_edges;
+    } else {
+      const std::uint32_t s = (e.second - 1) / 3, ks = (e.second - 1) % 3;
+      const triangle& other = triangles[s];
+      // Running the same way along the edge, one of the two is wound the wrong way.
+      const bool same_way = other.v[ks] == tri.v[k];
+      if (same_way) ++stats.inconsistent_edges;
+      if (other.colour == tri.colour) {
+        crease c = crease_between(tri, other, same_way);
+        // Nearly flat is no line whatever the edge angle, even one below the flat limit.
+        line = !sharper(c, coplanar_limit) ? no_line
+               : sharper(c, edge_limit)    ? edge_line_2
+                                           : conditional_line_5;
       }
       if (line == conditional_line_5)
-        fourth_vertices[std::size_t{c.t} * 3 + c.k] = sharing.first_other.other;
-      tri.lines |= static_cast<std::uint8_t>(line << (2 * c.k));
-      stats.edge_lines += line == edge_line_2;
-      stats.conditional_lines += line == conditional_line_5;
+        fourth_vertices[std::size_t{t} * 3 + k] = other.v[(ks + 2) % 3];
     }
+    tri.lines |= static_cast<std::uint8_t>(line << (2 * k));
+    stats.edge_lines += line == edge_line_2;
+    stats.conditional_lines += line == conditional_line_5;
   }
   stats.certified = stats.triangles > 0 && stats.open_edges == 0 && stats.inconsistent_edges == 0 &&
                     stats.crowded_edges == 0 && stats.volume > 0;
@@ -610,8 +652,7 @@ part_status part_builder::finish(byte_sink& out, const part_options& options, pa
   ldraw_writer writer(out);
   std::string title = options.title;
   if (title.empty())
-    title =
-        m.solids.empty() ? options.name.substr(0, options.name.rfind('.')) : m.solids.front().name;
+    title = m.first_solid ? *m.first_solid : options.name.substr(0, options.name.rfind('.'));
   writer.append("0 " + one_line(title) + "\n0 Name: " + one_line(options.name) + "\n");
   if (!options.author.empty()) writer.append("0 Author: " + one_line(options.author) + "\n");
   writer.append("0 !LDRAW_ORG Unofficial_Part\n");

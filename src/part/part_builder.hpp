@@ -50,18 +50,25 @@ enum class part_status {
   read_failed,  // as convert_status says
   not_stl,
   write_failed,
-  too_large,  // more vertices or triangles than 32-bit numbers count
+  too_large,  // more vertices or triangles than the limits allow
 };
 
 // --- The builder -----------------------------------------------------------------------------
 
+// The most vertices and triangles a part holds; a larger mesh is refused as too large.
+struct part_limits {
+  std::uint64_t vertices = (std::uint64_t{1} << 32) - 2;  // numbered in 32 bits
+  std::uint64_t triangles = std::uint64_t{1} << 30;       // their corners numbered in 32 bits
+};
+
 // Takes the LDraw text that a conversion writes ("0 solid NAME" and "3 C X Y Z X Y Z X Y Z"
 // lines, in pieces of any size), then writes the finished part. Vertices are one point when
 // their three coordinates are the same text; triangles with zero area or with the vertices of
-// an earlier one are dropped as they come.
+// an earlier one are dropped as they come. Of solid headers with no triangle between them only
+// the last is kept.
 class part_builder final : public byte_sink {
  public:
-  part_builder();
+  explicit part_builder(const part_limits& limits = {});
   ~part_builder() override;
   part_builder(const part_builder&) = delete;
   part_builder& operator=(const part_builder&) = delete;

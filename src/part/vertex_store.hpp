@@ -196,10 +196,11 @@ inline std::uint64_t mix(std::uint64_t h) {
   return h;
 }
 
-// The hash of a packed text, read eight bytes at a time: the bytes up to the next multiple of
-// eight after `text` must be readable (a text in a room of max_packed bytes is).
-inline std::uint64_t text_hash(std::string_view text) {
-  std::uint64_t h = text.size() * 0x9e37'79b9'7f4a'7c15;
+// The hash of a packed text under `seed`, read eight bytes at a time: the bytes up to the next
+// multiple of eight after `text` must be readable (a text in a room of max_packed bytes is). A
+// seed drawn for each run keeps texts crafted in advance from sharing their slots.
+inline std::uint64_t text_hash(std::string_view text, std::uint64_t seed) {
+  std::uint64_t h = mix(seed ^ text.size() * 0x9e37'79b9'7f4a'7c15);
   while (text.size() >= 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data(), 8);

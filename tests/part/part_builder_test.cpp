@@ -353,6 +353,189 @@ TEST(PartBuilder, TouchingSolidsShareAnEdgeOfFourTriangles) {
   EXPECT_EQ(part.stats.edge_lines, 23u);
 }
 
+TEST(PartBuilder, CreaseKindsAtEveryEdgeAngle) {
+  // Two triangles folded along x = 0 by `crease` degrees: their shared side gets no line
+  // within 0.1 degree of flat whatever the edge angle, else an edge line above the angle and a
+  // conditional line below it. The four borders are edge lines.
+  struct row {
+    double crease, edge_angle;
+    std::uint64_t edge_lines, conditional_lines;
+  };
+  const row rows[] = {
+      {0.05, 0, 4, 0}, {0.05, 0.02, 4, 0}, {0.05, 30, 4, 0}, {0.2, 0, 5, 0},
+      {0.2, 30, 4, 1}, {40, 30, 5, 0},     {20, 30, 4, 1},   {20, 180, 4, 1},
+  };
+  for (const row& r : rows) {
+    const double a = r.crease * std::numbers::pi / 180;
+    const std::vector<facet> fold = {
+        {point{0, 0, 0}, point{0, 1, 0}, point{-1, 0.5, 0}},
+        {point{0, 1, 0}, point{0, 0, 0}, point{std::cos(a), 0.5, std::sin(a)}}};
+    built part = build(ascii_stl({{"fold", fold}}), {.name = "f.dat", .edge_angle = r.edge_angle});
+    EXPECT_EQ(part.stats.edge_lines, r.edge_lines) << r.crease << " at " << r.edge_angle;
+    EXPECT_EQ(part.stats.conditional_lines, r.conditional_lines)
+        << r.crease << " at " << r.edge_angle;
+  }
+}
+
+TEST(PartBuilder, TetrahedronAtAnyScaleGetsTheSamePart) {
+  // Squared sides and normals of a mesh this small or large fall outside a double's range
+  // unless the sides are brought near unit size first.
+  const point corners[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  auto tetrahedron = [&corners](double scale) {
+    std::vector<facet> facets;
+    for (auto [a, b, c] : {std::array{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}) {
+      facet f;
+      int i = 0;
+      for (int k : {a, b, c})
+        f[i++] = {corners[k][0] * scale, corners[k][1] * scale, corners[k][2] * scale};
+      facets.push_back(f);
+    }
+    return build(ascii_stl({{"tetrahedron", facets}}));
+  };
+  // A part's lines with every number after the colour divided by `scale`.
+  auto unscaled = [](const std::string& part, double scale) {
+    std::vector<std::vector<double>> lines;
+    for (const std::string& line : lines_of(part)) {
+      if (line.empty() || line[0] == '0') continue;
+      std::istringstream in(line);
+      std::vector<double> values;
+      for (double value; in >> value;) values.push_back(values.size() < 2 ? value : value / scale);
+      lines.push_back(values);
+    }
+    return lines;
+  };
+  const built unit = tetrahedron(1);
+  ASSERT_TRUE(unit.stats.certified);
+  ASSERT_EQ(unit.stats.edge_lines, 6u);
+  for (double scale : {1e-100, 1e100}) {
+    const built part = tetrahedron(scale);
+    EXPECT_EQ(part.stats.triangles, 4u) << scale;
+    EXPECT_EQ(part.stats.degenerate, 0u) << scale;
+    EXPECT_TRUE(part.stats.certified) << scale;
+    EXPECT_EQ(part.stats.edge_lines, unit.stats.edge_lines) << scale;
+    EXPECT_EQ(part.stats.conditional_lines, unit.stats.conditional_lines) << scale;
+    EXPECT_EQ(unscaled(part.part, scale), unscaled(unit.part, 1)) << scale;
+  }
+}
+
+TEST(PartBuilder, OfSolidHeadersWithNoTriangleBetweenOnlyTheLastIsWritten) {
+  struct row {
+    std::vector<solid> solids;
+    std::string headers;  // the names of the headers written
+  };
+  const std::vector<facet> cube = unit_cube(), far_cube = box({3, 0, 0}, {4, 1, 1});
+  const row rows[] = {
+      {{{"a", cube}, {"b", far_cube}}, "a b"},
+      {{{"a", {}}, {"b", {}}, {"c", cube}}, "c"},
+      {{{"a", cube}, {"b", {}}, {"c", {}}}, "a c"},
+      {{{"a", cube}, {"b", {}}, {"c", far_cube}, {"d", {}}}, "a c d"},
+      {{{"a", {}}, {"b", {}}}, "b"},
+  };
+  for (const row& r : rows) {
+    const built part = build(ascii_stl(r.solids));
+    std::string headers;
+    for (const std::string& line : lines_of_type(part.part, '0'))
+      if (line.starts_with("0 solid ")) headers += (headers.empty() ? "" : " ") + line.substr(8);
+    EXPECT_EQ(headers, r.headers) << r.headers;
+    // The title is still the first header's name.
+    EXPECT_TRUE(part.part.starts_with("0 a\n")) << r.headers;
+  }
+}
+
+TEST(PartBuilder, MeshesBeyondTheLimitsAreRefused) {
+  // The cube has 8 vertices and 12 triangles: one more than a limit allows, and the part is
+  // refused unwritten.
+  struct row {
+    part_limits limits;
+    part_status status;
+  };
+  const row rows[] = {
+      {{.vertices = 8, .triangles = 12}, part_status::ok},
+      {{.vertices = 7, .triangles = 12}, part_status::too_large},
+      {{.vertices = 8, .triangles = 11}, part_status::too_large},
+  };
+  std::string ldraw;
+  convert_stats convert;
+  ASSERT_EQ(convert_memory(ascii_stl({{"cube", unit_cube()}}), ldraw, convert, {.colour = 16}),
+            convert_status::ok);
+  for (const row& r : rows) {
+    const std::string why =
+        std::to_string(r.limits.vertices) + " vertices, " + std::to_string(r.limits.triangles);
+    part_builder builder(r.limits);
+    // Triangles are numbered in batches, so the write may take them all before a count is
+    // past its limit; finish tells.
+    builder.write(ldraw);
+    string_sink out;
+    part_stats stats;
+    EXPECT_EQ(builder.finish(out, {.name = "c.dat"}, stats), r.status) << why;
+    EXPECT_EQ(out.text.empty(), r.status != part_status::ok) << why;
+  }
+}
+
+TEST(PartBuilder, FanAroundOneVertexPairsEveryEdge) {
+  // The sides of a cone of 500 triangles around its apex, open at the bottom: each side
+  // between two triangles is a slight crease (0.5 degree), a conditional line whose control
+  // points are the rim's neighbours; each rim edge is open, an edge line.
+  constexpr int n = 500;
+  const point apex{0, 0, 1};
+  auto rim = [](int i) {
+    double a = 2 * std::numbers::pi * (i % n) / n;
+    return point{std::cos(a), std::sin(a), 0};
+  };
+  std::vector<facet> fan;
+  for (int i = 0; i < n; ++i) fan.push_back({apex, rim(i), rim(i + 1)});
+  struct row {
+    const char* why;
+    std::vector<facet> facets;
+    std::uint64_t duplicate, open, inconsistent, crowded, edge_lines, conditional_lines;
+  };
+  std::vector<facet> flipped = fan, repeated = fan, crowded = fan;
+  flipped[7] = reversed(flipped[7]);
+  repeated.push_back(fan[n - 3]);
+  crowded.push_back({apex, rim(0), point{0, 0, -1}});
+  const row rows[] = {
+      {"fan", fan, 0, n, 0, 0, n, n},
+      // Its two sides run the same way as the neighbours'; the crease stays slight.
+      {"one triangle flipped", flipped, 0, n, 2, 0, n, n},
+      {"one triangle again at the end", repeated, 1, n, 0, 0, n, n},
+      // A third triangle on the side at rim(0): an edge line there; its two other edges open.
+      {"a side shared by three", crowded, 0, n + 2, 0, 1, n + 3, n - 1},
+  };
+  for (const row& r : rows) {
+    built part = build(ascii_stl({{"fan", r.facets}}));
+    EXPECT_EQ(part.stats.triangles, r.facets.size() - r.duplicate) << r.why;
+    EXPECT_EQ(part.stats.duplicate, r.duplicate) << r.why;
+    EXPECT_EQ(part.stats.open_edges, r.open) << r.why;
+    EXPECT_EQ(part.stats.inconsistent_edges, r.inconsistent) << r.why;
+    EXPECT_EQ(part.stats.crowded_edges, r.crowded) << r.why;
+    EXPECT_EQ(part.stats.edge_lines, r.edge_lines) << r.why;
+    EXPECT_EQ(part.stats.conditional_lines, r.conditional_lines) << r.why;
+    EXPECT_EQ(lines_of_type(part.part, '5').size(), r.conditional_lines) << r.why;
+  }
+  // Each side's line joins the apex and rim(i), once for each i, its control points
+  // rim(i - 1) and rim(i + 1) in either order.
+  auto rim_index = [&rim](const double* xy) {
+    for (int i = 0; i < n; ++i)
+      if (std::hypot(rim(i)[0] - xy[0], rim(i)[1] - xy[1]) < 1e-5) return i;
+    return -1;
+  };
+  std::set<int> sides;
+  for (const std::string& line : lines_of_type(build(ascii_stl({{"fan", fan}})).part, '5')) {
+    std::istringstream in(line.substr(5));
+    std::array<double, 12> c{};
+    for (double& value : c) in >> value;
+    const bool apex_first = point{c[0], c[1], c[2]} == apex;
+    EXPECT_TRUE(apex_first || (point{c[3], c[4], c[5]} == apex)) << line;
+    const int i = rim_index(apex_first ? &c[3] : &c[0]);
+    sides.insert(i);
+    EXPECT_EQ((std::set{rim_index(&c[6]), rim_index(&c[9])}),
+              (std::set{(i + n - 1) % n, (i + 1) % n}))
+        << line;
+  }
+  EXPECT_EQ(sides.size(), std::size_t{n});
+  EXPECT_FALSE(sides.contains(-1));
+}
+
 TEST(ReadWrittenNumber, AgreesWithFromChars) {
   auto from_chars = [](std::string_view token, double& value) {
     auto [end, error] = compat::from_chars(token.data(), token.data() + token.size(), value);

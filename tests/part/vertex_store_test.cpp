@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,15 +67,32 @@ TEST(PackedText, HashAndSamenessAreOfTheTextAlone) {
     std::memset(first, 0, sizeof first);
     std::memset(second, '\xa5', sizeof second);
     for (std::size_t k = 0; k < size; ++k) first[k] = second[k] = static_cast<char>(k * 37 + 1);
-    EXPECT_EQ(text_hash({first, size}), text_hash({second, size})) << size;
+    EXPECT_EQ(text_hash({first, size}, 7), text_hash({second, size}, 7)) << size;
     EXPECT_TRUE(same_packed_text({first, size}, {second, size})) << size;
     if (size > 0) {
       EXPECT_FALSE(same_packed_text({first, size}, {second, size - 1})) << size;
       second[size - 1] ^= 1;
-      EXPECT_NE(text_hash({first, size}), text_hash({second, size})) << size;
+      EXPECT_NE(text_hash({first, size}, 7), text_hash({second, size}, 7)) << size;
       EXPECT_FALSE(same_packed_text({first, size}, {second, size})) << size;
     }
   }
+}
+
+TEST(PackedText, TextsCraftedAgainstOneSeedScatterUnderAnother) {
+  // Texts picked because they share their first slot in a table of 1024 under one seed, as a
+  // crafted file's would under a fixed hash, start in many slots under another seed.
+  auto first_slot = [](const std::string& text, std::uint64_t seed) {
+    char room[max_packed] = {};
+    return (text_hash(*pack(text, room), seed) >> 32) & 1023;
+  };
+  std::vector<std::string> crafted;
+  for (int i = 0; crafted.size() < 64; ++i) {
+    std::string text = std::to_string(i) + " 1 2";
+    if (first_slot(text, 1) == 0) crafted.push_back(text);
+  }
+  std::set<std::uint64_t> slots;
+  for (const std::string& text : crafted) slots.insert(first_slot(text, 2));
+  EXPECT_GT(slots.size(), 40u);
 }
 
 // The text of number i, different for every i.
