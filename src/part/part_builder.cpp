@@ -160,7 +160,7 @@ point cross(point a, point b) {
 double dot(point a, point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 // Two to the power `exponent`, from -1022 to 1023.
 double power_of_two(int exponent) {
-  return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + exponent) << 52);
+  return compat::bit_cast<double>(static_cast<std::uint64_t>(1023 + exponent) << 52);
 }
 // `a` times two to the power `exponent`, in two steps: the widest exponents have no power of
 // two of their own. (A multiplication, where the library's ldexp is a call.)
@@ -174,7 +174,7 @@ int unit_exponent(std::span<const double> values) {
   double largest = 0;
   for (double v : values) largest = std::max(largest, std::abs(v));
   if (!(largest > 0) || !std::isfinite(largest)) return 0;
-  const int biased = static_cast<int>(std::bit_cast<std::uint64_t>(largest) >> 52);
+  const int biased = static_cast<int>(compat::bit_cast<std::uint64_t>(largest) >> 52);
   return biased > 0 ? 1023 - biased : -std::ilogb(largest);
 }
 
