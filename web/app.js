@@ -16,7 +16,7 @@ let conversions = 0;
 // The options in the form as program arguments, "--name=value" or "--name", each given only
 // where it differs from the program's default: the program reads and checks them, so a bad
 // value gets the program's own message.
-export function optionArguments(data) {
+function optionArguments(data) {
   const args = [];
   const value = (name) => (data.get(name) ?? '').trim();
   if (value('units') && value('units') !== 'ldu') args.push(`--units=${value('units')}`);
