@@ -70,7 +70,8 @@ std::to_chars_result format_fixed(char* first, char* last, double value, int dec
     --places;
   }
   if (places > 0) {
-    for (int i = 0; i < places; ++i, fraction /= 10) *--start = static_cast<char>('0' + fraction % 10);
+    for (int i = 0; i < places; ++i, fraction /= 10)
+      *--start = static_cast<char>('0' + fraction % 10);
     *--start = '.';
   }
   do {
@@ -107,7 +108,8 @@ double round_fixed(double value, int decimals) {
     return std::signbit(value) ? -rounded : rounded;
   }
   char text[fixed_room];
-  const std::to_chars_result written = format_fixed_plain(text, text + sizeof text, value, decimals);
+  const std::to_chars_result written =
+      format_fixed_plain(text, text + sizeof text, value, decimals);
   double rounded = 0;
   compat::from_chars(text, written.ptr, rounded);
   return rounded;

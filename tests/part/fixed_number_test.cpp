@@ -37,9 +37,9 @@ std::string fixed(double value, int decimals) { return written(format_fixed, val
 // The fast path and the plain one write the same text; both are held to the known texts below.
 void expect_same(double value, int decimals) {
   std::string plain = written(format_fixed_plain, value, decimals);
-  ASSERT_EQ(fixed(value, decimals), plain) << "value " << value << " (bits " << std::hex
-                                           << compat::bit_cast<std::uint64_t>(value) << std::dec
-                                           << "), " << decimals << " decimals";
+  ASSERT_EQ(fixed(value, decimals), plain)
+      << "value " << value << " (bits " << std::hex << compat::bit_cast<std::uint64_t>(value)
+      << std::dec << "), " << decimals << " decimals";
 }
 
 TEST(FixedNumber, KnownTexts) {
@@ -121,14 +121,15 @@ TEST(FixedNumber, ManyDoublesAgreeWithPrintf) {
     const std::uint64_t bits = random();
     expect_same(compat::bit_cast<double>(bits), decimals);
     const std::uint64_t exponent = 1023 - 40 + (bits >> 52 & 0x7ff) % 101;
-    expect_same(compat::bit_cast<double>((bits & 0x800f'ffff'ffff'ffff) | exponent << 52), decimals);
+    expect_same(compat::bit_cast<double>((bits & 0x800f'ffff'ffff'ffff) | exponent << 52),
+                decimals);
   }
 }
 
 TEST(FixedNumber, EdgesAgreeWithPrintf) {
-  std::vector<double> centres = {0,       1,       0.5,     1e15,    1e16,
-                                 1e300,   1.7976931348623157e308,
-                                 2.2250738585072014e-308, 4.9e-324, 1e-7, 0.0005};
+  std::vector<double> centres = {
+      0,        1,    0.5,   1e15, 1e16, 1e300, 1.7976931348623157e308, 2.2250738585072014e-308,
+      4.9e-324, 1e-7, 0.0005};
   for (int decimals = 0; decimals <= max_fixed_decimals; ++decimals) {
     // The fast path's limit: 2^52 units.
     centres.push_back(4503599627370496.0 / std::pow(10.0, decimals));
@@ -146,8 +147,8 @@ TEST(FixedNumber, EdgesAgreeWithPrintf) {
 // In a room of exactly its length a text is written; in one byte less, nothing, and no byte
 // past the room is touched (the sanitizer build sees a store past the heap block).
 TEST(FixedNumber, WritesWithinItsRoom) {
-  const double values[] = {0, -0.0004, 3.25, -123456.654321, 1e15, -1e300,
-                           -std::numeric_limits<double>::infinity()};
+  const double values[] = {
+      0, -0.0004, 3.25, -123456.654321, 1e15, -1e300, -std::numeric_limits<double>::infinity()};
   for (writer write : {format_fixed, format_fixed_plain}) {
     for (double value : values) {
       const std::string text = written(write, value, 6);
