@@ -38,7 +38,8 @@ bool well_formed(std::string_view text) {
   if (text.starts_with('-')) text.remove_prefix(1);
   std::size_t point = text.find('.');
   std::string_view whole = text.substr(0, point);
-  if (whole.empty() || whole.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  if (whole.empty() || whole.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
   if (point == std::string_view::npos) return true;
   std::string_view fraction = text.substr(point + 1);
   return !fraction.empty() && fraction.size() <= max_fixed_decimals &&
