@@ -34,28 +34,16 @@ std::string part_summary(const part_stats& part) {
   return text + why;
 }
 
-// Converts into a finished part; a mesh too large for the part's tables is reported apart.
-convert_status convert_as_part(const file_conversion& job, byte_source& in,
-                               std::optional<std::uint64_t> size, byte_sink& out,
-                               convert_stats& stats, part_stats& part, bool& too_large) {
+// Converts into a finished part, named after the output's file.
+conversion convert_as_part(const file_conversion& job, byte_source& in,
+                           std::optional<std::uint64_t> size, byte_sink& out) {
   part_options options = job.part_header;
   // The names without their folders as this platform writes them (Windows with '\' too).
   auto base = [](const std::string& name) { return name_of(path_of(name).filename()); };
   options.name = part_file_name(base(job.stl_name), base(job.dat_name));
-  switch (convert_part(in, size, out, stats, job.options, options, part)) {
-    case part_status::ok:
-      return convert_status::ok;
-    case part_status::read_failed:
-      return convert_status::read_failed;
-    case part_status::not_stl:
-      return convert_status::not_stl;
-    case part_status::write_failed:
-      return convert_status::write_failed;
-    case part_status::too_large:
-      too_large = true;
-      return convert_status::write_failed;
-  }
-  return convert_status::write_failed;
+  conversion done;
+  done.result = convert_part(in, size, out, done.stats, job.options, options, done.part);
+  return done;
 }
 
 void say_too_many_files(const run_messages& to, const file_conversion& job) {
@@ -105,8 +93,8 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to,
   if (in.regular) size = in.size;
   conversion done = convert_input(job, source, size, out);
   in.handle.close();
-  if (done.status == convert_status::ok && !commit_output(out))
-    done.status = convert_status::write_failed;
+  if (done.result == conversion_result::ok && !commit_output(out))
+    done.result = conversion_result::write_failed;
   stats = done.stats;
   return report_conversion(job, done, to);
 }
@@ -115,28 +103,26 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to,
 
 conversion convert_input(const file_conversion& job, byte_source& in,
                          std::optional<std::uint64_t> size, byte_sink& out) {
+  if (job.part) return convert_as_part(job, in, size, out);
   conversion done;
-  done.status = job.part
-                    ? convert_as_part(job, in, size, out, done.stats, done.part, done.too_large)
-                    : convert_stl(in, size, out, done.stats, job.options);
+  done.result = result_of(convert_stl(in, size, out, done.stats, job.options));
   return done;
 }
 
 exit_status report_conversion(const file_conversion& job, const conversion& done,
                               const run_messages& to) {
-  switch (done.status) {
-    case convert_status::ok:
+  switch (done.result) {
+    case conversion_result::ok:
       break;
-    case convert_status::read_failed:
-    case convert_status::not_stl:
+    case conversion_result::read_failed:
+    case conversion_result::not_stl:
       say(to.messages, "Cannot read STL file %s.\n", shown_name(job.stl_name).c_str());
       return exit_failed;
-    case convert_status::write_failed:
-      if (done.too_large) {
-        say(to.messages, "STL file %s has too many vertices for --part.\n",
-            shown_name(job.stl_name).c_str());
-        return exit_failed;
-      }
+    case conversion_result::too_large:
+      say(to.messages, "STL file %s has too many vertices for --part.\n",
+          shown_name(job.stl_name).c_str());
+      return exit_failed;
+    case conversion_result::write_failed:
       say(to.messages, "Cannot write DAT file %s.\n", shown_name(job.dat_name).c_str());
       return exit_failed;
   }

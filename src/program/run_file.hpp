@@ -54,8 +54,7 @@ exit_status run_file(const file_conversion& job, const run_messages& to,
 
 // What converting one input gave.
 struct conversion {
-  convert_status status = convert_status::ok;
-  bool too_large = false;  // a part's mesh had more vertices or triangles than it can number
+  conversion_result result = conversion_result::ok;
   convert_stats stats;
   part_stats part;  // with --part
 };

@@ -15,6 +15,7 @@
 
 #include "common/compat.hpp"
 #include "core/format_g.hpp"
+#include "core/streams.hpp"
 #include "facetor/convert.hpp"
 #include "part/part_builder.hpp"
 
@@ -63,19 +64,15 @@ struct built {
   part_stats stats;
 };
 
-// Converts `stl` as --part does (colour 16 at the start) and builds the part, handing the
-// builder its text in pieces of 7 bytes so that lines arrive cut anywhere.
+// Converts `stl` as --part does (colour 16 at the start), reading it in pieces of 7 bytes so
+// that lines arrive cut anywhere.
 built build(const std::string& stl, part_options options = {.name = "test.dat"}) {
-  std::string ldraw;
+  chunked_source in(stl, 7);
   convert_stats convert;
-  EXPECT_EQ(convert_memory(stl, ldraw, convert, {.colour = 16}), convert_status::ok);
-  part_builder builder;
-  for (std::size_t at = 0; at < ldraw.size(); at += 7)
-    EXPECT_TRUE(
-        builder.write(std::span(ldraw).subspan(at, std::min<std::size_t>(7, ldraw.size() - at))));
   string_sink out;
   built result;
-  EXPECT_EQ(builder.finish(out, options, result.stats), part_status::ok);
+  EXPECT_EQ(convert_part(in, stl.size(), out, convert, {.colour = 16}, options, result.stats),
+            conversion_result::ok);
   result.part = out.text;
   return result;
 }
@@ -447,28 +444,26 @@ TEST(PartBuilder, MeshesBeyondTheLimitsAreRefused) {
   // refused unwritten.
   struct row {
     part_limits limits;
-    part_status status;
+    conversion_result result;
   };
   const row rows[] = {
-      {{.vertices = 8, .triangles = 12}, part_status::ok},
-      {{.vertices = 7, .triangles = 12}, part_status::too_large},
-      {{.vertices = 8, .triangles = 11}, part_status::too_large},
+      {{.vertices = 8, .triangles = 12}, conversion_result::ok},
+      {{.vertices = 7, .triangles = 12}, conversion_result::too_large},
+      {{.vertices = 8, .triangles = 11}, conversion_result::too_large},
   };
-  std::string ldraw;
-  convert_stats convert;
-  ASSERT_EQ(convert_memory(ascii_stl({{"cube", unit_cube()}}), ldraw, convert, {.colour = 16}),
-            convert_status::ok);
+  const std::string stl = ascii_stl({{"cube", unit_cube()}});
   for (const row& r : rows) {
     const std::string why =
         std::to_string(r.limits.vertices) + " vertices, " + std::to_string(r.limits.triangles);
-    part_builder builder(r.limits);
-    // Triangles are numbered in batches, so the write may take them all before a count is
-    // past its limit; finish tells.
-    builder.write(ldraw);
+    chunked_source in(stl);
+    convert_stats convert;
     string_sink out;
     part_stats stats;
-    EXPECT_EQ(builder.finish(out, {.name = "c.dat"}, stats), r.status) << why;
-    EXPECT_EQ(out.text.empty(), r.status != part_status::ok) << why;
+    EXPECT_EQ(convert_part(in, stl.size(), out, convert, {.colour = 16}, {.name = "c.dat"}, stats,
+                           r.limits),
+              r.result)
+        << why;
+    EXPECT_EQ(out.text.empty(), r.result != conversion_result::ok) << why;
   }
 }
 

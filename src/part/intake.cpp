@@ -1,0 +1,244 @@
+// Intake and welding: the readers' triangles taken in, each vertex numbered by its text (a
+// binary vertex first by its floats' bits), triangles without area dropped as they come.
+#include <chrono>
+#include <cstring>
+
+#include "part/part_builder.hpp"
+#include "part/part_state.hpp"
+
+namespace facetor {
+
+namespace {
+
+// A seed for the hashes of one run, from the clock and where the run keeps its mesh, so that no
+// input crafted in advance makes their searches collide.
+std::uint64_t run_seed(const void* address) {
+  auto ticks =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return mix(ticks ^ mix(reinterpret_cast<std::uintptr_t>(address)));
+}
+
+// The coordinates of a vertex's text "x y z", read once for each vertex kept.
+point point_of(std::string_view packed) {
+  char room[max_vertex_text];
+  std::string_view text(room, static_cast<std::size_t>(unpack(packed, room) - room));
+  double xyz[3] = {};
+  for (double& c : xyz) {
+    const std::size_t blank = std::min(text.find(' '), text.size());
+    read_written_number(text.substr(0, blank), c);
+    text.remove_prefix(std::min(blank + 1, text.size()));
+  }
+  return {xyz[0], xyz[1], xyz[2]};
+}
+
+// Whether a vertex text holds "inf" or "nan", which no finite number's "%g" text has.
+bool not_finite(std::string_view text) {
+  return std::memchr(text.data(), 'n', text.size()) != nullptr;
+}
+
+std::uint64_t float_hash(const std::uint32_t (&bits)[3], std::uint64_t seed) {
+  return mix(mix(seed ^ (std::uint64_t{bits[0]} << 32 | bits[1])) ^ bits[2]);
+}
+
+}  // namespace
+
+float_vertex_table::float_vertex_table() : slots_(1024, true, true) {}
+
+std::optional<std::uint32_t> float_vertex_table::find(const std::uint32_t (&bits)[3],
+                                                      std::uint64_t hash) const {
+  for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
+    const float_slot& s = slots_[i];
+    if (s.v == 0) return std::nullopt;
+    if (std::memcmp(s.bits, bits, sizeof bits) == 0) return s.v - 1;
+  }
+}
+
+void float_vertex_table::add(const std::uint32_t (&bits)[3], std::uint64_t hash, std::uint32_t v) {
+  if ((filled_ + 1) * 4 > slots_.size() * 3) {
+    page_array<float_slot> old = std::move(slots_);
+    slots_ = page_array<float_slot>(old.size() * 2, true, true);
+    for (const float_slot& s : old.span()) {
+      if (s.v == 0) continue;
+      std::size_t i = float_hash(s.bits, seed_) & mask();
+      while (slots_[i].v != 0) i = (i + 1) & mask();
+      slots_[i] = s;
+    }
+  }
+  std::size_t i = hash & mask();
+  while (slots_[i].v != 0) i = (i + 1) & mask();
+  slots_[i] = {{bits[0], bits[1], bits[2]}, v + 1};
+  ++filled_;
+}
+
+part_builder::part_builder(const convert_options& options, const part_limits& limits)
+    : state_(std::make_unique<state>(options)) {
+  // Corners are numbered 3 t + k + 1 in 32 bits, vertices up to no_index - 1.
+  state_->limits = {std::min(limits.vertices, part_limits{}.vertices),
+                    std::min(limits.triangles, part_limits{}.triangles)};
+  state_->mesh.seed = run_seed(state_.get());
+  state_->tables->floats.seed_ = state_->mesh.seed;
+}
+
+part_builder::~part_builder() = default;
+
+bool part_builder::failed() const { return state_->too_large; }
+
+void part_builder::solid_header(std::string_view name) {
+  state& s = *state_;
+  s.number_pending();
+  part_mesh& m = s.mesh;
+  if (!m.first_solid) m.first_solid = std::string(name);
+  // Of headers with no triangle line between them only the last is kept: it begins the solid
+  // that the next triangles are in, and the others would cost memory for every line of an
+  // input of nothing but headers.
+  if (!m.solids.empty() && !s.triangle_since_header)
+    m.solids.back().name.assign(name);
+  else
+    m.solids.push_back({static_cast<std::uint32_t>(m.triangles.size()), std::string(name)});
+  s.triangle_since_header = false;
+}
+
+void part_builder::triangle(int colour, const vertex_text& a, const vertex_text& b,
+                            const vertex_text& c) {
+  state& s = *state_;
+  s.triangle_since_header = true;
+  if (colour < 0 || colour >= dropped) return;
+  pending_triangle& next = s.tables->pending[s.pending_count];
+  next.colour = static_cast<std::uint16_t>(colour);
+  const vertex_text* texts[3] = {&a, &b, &c};
+  for (int k = 0; k < 3; ++k) {
+    // The text as kept: without the blank that comes before it in a line.
+    const std::string_view text(texts[k]->bytes + 1, texts[k]->size - 1);
+    // Finite numbers as "%g" writes them pack eight characters at a time; "inf" and "nan"
+    // (told by their 'n') do not pack, and make the triangle degenerate.
+    if (not_finite(text)) {
+      ++s.mesh.degenerate;
+      return;
+    }
+    const std::string_view packed = pack_number_text(text, next.packed[k]);
+    next.sizes[k] = static_cast<std::uint8_t>(packed.size());
+    next.hashes[k] = text_hash(packed, s.mesh.seed);
+    load_early(s.tables->texts.first_slot(next.hashes[k]));
+  }
+  if (++s.pending_count == pending_batch) s.number_pending();
+}
+
+void part_builder::triangle(int colour, std::span<const float, 9> xyz) {
+  state& s = *state_;
+  s.triangle_since_header = true;
+  if (colour < 0 || colour >= dropped) return;
+  pending_triangle& next = s.tables->pending[s.pending_count];
+  next.colour = static_cast<std::uint16_t>(colour);
+  std::memcpy(next.bits, xyz.data(), sizeof next.bits);
+  for (int k = 0; k < 3; ++k) {
+    next.hashes[k] = float_hash(next.bits[k], s.mesh.seed);
+    load_early(s.tables->floats.first_slot(next.hashes[k]));
+  }
+  next.floats = true;
+  if (++s.pending_count == pending_batch) s.number_pending();
+}
+
+bool part_builder::finish() {
+  state& s = *state_;
+  s.number_pending();
+  // The tables are needed no more: their memory is free for the next phases.
+  s.tables.reset();
+  return !s.too_large;
+}
+
+void part_builder::state::number_pending() {
+  for (std::size_t i = 0; i < pending_count && !too_large; ++i) {
+    pending_triangle& next = tables->pending[i];
+    corner corners[3];
+    for (int k = 0; k < 3; ++k) {
+      corner& c = corners[k];
+      if (next.floats) {
+        if (std::optional<std::uint32_t> known =
+                tables->floats.find(next.bits[k], next.hashes[k])) {
+          c.v = *known;
+          c.p = mesh.points[c.v];
+          continue;
+        }
+        c.new_bits = true;
+        vertex_text text;
+        format.write_vertex(std::span<const float, 3>(
+                                reinterpret_cast<const float*>(next.bits[k]), 3),
+                            text);
+        const std::string_view written(text.bytes + 1, text.size - 1);
+        if (not_finite(written)) {
+          c.packed = {};
+          c.v = no_index;
+          c.p = {NAN, NAN, NAN};  // a coordinate that is not finite: degenerate
+          continue;
+        }
+        std::string_view packed = pack_number_text(written, next.packed[k]);
+        next.sizes[k] = static_cast<std::uint8_t>(packed.size());
+        next.text_hashes[k] = text_hash(packed, mesh.seed);
+      } else {
+        next.text_hashes[k] = next.hashes[k];
+      }
+      c.packed = {next.packed[k], next.sizes[k]};
+      std::size_t slot;
+      if (std::optional<std::uint32_t> known = find_text(c.packed, next.text_hashes[k], slot)) {
+        c.v = *known;
+        c.p = mesh.points[c.v];
+      } else {
+        c.v = no_index;
+        c.p = point_of(c.packed);
+      }
+    }
+    keep(next, corners);
+  }
+  pending_count = 0;
+}
+
+std::optional<std::uint32_t> part_builder::state::find_text(std::string_view packed,
+                                                            std::uint64_t hash,
+                                                            std::size_t& slot) {
+  auto is_text = [this, packed](std::uint32_t v) {
+    return same_packed_text(mesh.packed_text(v), packed);
+  };
+  return tables->texts.find(hash, is_text, slot);
+}
+
+void part_builder::state::keep(const pending_triangle& next, corner (&corners)[3]) {
+  const point p[3] = {corners[0].p, corners[1].p, corners[2].p};
+  facetor::triangle t{};
+  if (!has_area(p, t.normal)) {
+    ++mesh.degenerate;
+    return;
+  }
+  for (int k = 0; k < 3; ++k) {
+    corner& c = corners[k];
+    if (c.v == no_index) {
+      // A new text: looked for again, as a vertex added before it may have taken its slot.
+      std::size_t slot;
+      if (std::optional<std::uint32_t> known = find_text(c.packed, next.text_hashes[k], slot)) {
+        c.v = *known;
+      } else {
+        std::optional<std::uint32_t> position = mesh.texts.add(c.packed);
+        if (!position || mesh.vertex_texts.size() >= limits.vertices) {
+          too_large = true;
+          return;
+        }
+        c.v = static_cast<std::uint32_t>(mesh.vertex_texts.size());
+        mesh.vertex_texts.push_back(*position);
+        mesh.points.push_back(c.p);
+        tables->texts.add(slot, next.text_hashes[k], c.v);
+      }
+    }
+    if (c.new_bits) tables->floats.add(next.bits[k], next.hashes[k], c.v);
+    t.v[k] = c.v;
+  }
+  if (mesh.triangles.size() >= limits.triangles) {
+    too_large = true;
+    return;
+  }
+  if (!mesh.has_origin) mesh.origin = p[0];
+  mesh.has_origin = true;
+  t.colour = next.colour;
+  add_volume(mesh.six_volume, p, mesh.origin);
+  mesh.triangles.push_back(t);
+}
+
+}  // namespace facetor
