@@ -22,7 +22,11 @@ conversion_result result_of(convert_status status) {
 }
 
 conversion_result part_builder::write_part(byte_sink& out, const part_options& options,
-                                           part_stats& stats) {
+                                           part_stats& stats, build_progress* progress) {
+  // The share of the work done after each phase, about as a large mesh takes it.
+  auto reached = [progress](double fraction) {
+    if (progress) progress->built(fraction);
+  };
   state& s = *state_;
   if (s.too_large) return conversion_result::too_large;
   part_mesh& mesh = s.mesh;
@@ -32,30 +36,33 @@ conversion_result part_builder::write_part(byte_sink& out, const part_options& o
   stats.triangles = mesh.triangles.size() - stats.duplicate;
   // The coordinates are needed no more: the edges take their memory.
   mesh.points = {};
+  reached(0.15);
 
   const page_array<edge_slot> edges = pair_edges(mesh.triangles, mesh.seed);
+  reached(0.45);
   page_array<std::uint32_t> fourth_vertices(mesh.triangles.size() * 3);
   const line_counts lines = choose_lines(mesh, edges.span(), options.edge_angle, fourth_vertices);
   stats.edge_lines = lines.edge;
   stats.conditional_lines = lines.conditional;
   check_certificate(mesh, edges.span(), stats);
+  reached(0.7);
 
-  return write_lines(mesh, fourth_vertices.span(), options, stats, out)
-             ? conversion_result::ok
-             : conversion_result::write_failed;
+  const bool written = write_lines(mesh, fourth_vertices.span(), options, stats, out);
+  reached(1);
+  return written ? conversion_result::ok : conversion_result::write_failed;
 }
 
 conversion_result convert_part(byte_source& in, std::optional<std::uint64_t> size, byte_sink& out,
                                convert_stats& stats, const convert_options& options,
                                const part_options& part, part_stats& part_stats,
-                               const part_limits& limits) {
+                               const part_limits& limits, build_progress* progress) {
   part_builder builder(options, limits);
   const convert_status read =
       read_stl(in, size, static_cast<triangle_sink&>(builder), stats, options);
   // The builder fails only when the mesh outgrows its limits.
   if (read == convert_status::write_failed) return conversion_result::too_large;
   if (read != convert_status::ok) return result_of(read);
-  conversion_result result = builder.write_part(out, part, part_stats);
+  conversion_result result = builder.write_part(out, part, part_stats, progress);
   stats.triangles = part_stats.triangles;
   return result;
 }

@@ -64,6 +64,12 @@ conversion_result result_of(convert_status status);
 
 // --- The builder -----------------------------------------------------------------------------
 
+// Told how far the work after the reading has come: a fraction from 0 to 1, a few times.
+struct build_progress {
+  virtual ~build_progress() = default;
+  virtual void built(double fraction) = 0;
+};
+
 // The most vertices and triangles a part holds; a larger mesh is refused as too large.
 struct part_limits {
   std::uint64_t vertices = (std::uint64_t{1} << 32) - 2;  // numbered in 32 bits
@@ -92,9 +98,10 @@ class part_builder final : public triangle_sink {
   // The end of the input: false when the mesh is too large.
   bool finish() override;
 
-  // Writes header, triangles and lines to `out`, and fills `stats`. Call it once, after
-  // finish().
-  conversion_result write_part(byte_sink& out, const part_options& options, part_stats& stats);
+  // Writes header, triangles and lines to `out`, and fills `stats`; tells `progress`, when
+  // given, how far it has come. Call it once, after finish().
+  conversion_result write_part(byte_sink& out, const part_options& options, part_stats& stats,
+                               build_progress* progress = nullptr);
 
   struct state;
 
@@ -112,10 +119,12 @@ bool read_written_number(std::string_view token, double& value);
 // --- Conversion ------------------------------------------------------------------------------
 
 // Converts an STL input as convert_stl does, into a finished part on `out`. `stats` counts
-// the triangles written, those kept; `part_stats` says what the part got and why.
+// the triangles written, those kept; `part_stats` says what the part got and why. `progress`,
+// when given, hears how far the work after the reading has come.
 conversion_result convert_part(byte_source& in, std::optional<std::uint64_t> size, byte_sink& out,
                                convert_stats& stats, const convert_options& options,
                                const part_options& part, part_stats& part_stats,
-                               const part_limits& limits = {});
+                               const part_limits& limits = {},
+                               build_progress* progress = nullptr);
 
 }  // namespace facetor

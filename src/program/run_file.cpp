@@ -36,15 +36,35 @@ std::string part_summary(const part_stats& part) {
 
 // Converts into a finished part, named after the output's file.
 conversion convert_as_part(const file_conversion& job, byte_source& in,
-                           std::optional<std::uint64_t> size, byte_sink& out) {
+                           std::optional<std::uint64_t> size, byte_sink& out,
+                           build_progress* progress) {
   part_options options = job.part_header;
   // The names without their folders as this platform writes them (Windows with '\' too).
   auto base = [](const std::string& name) { return name_of(path_of(name).filename()); };
   options.name = part_file_name(base(job.stl_name), base(job.dat_name));
   conversion done;
-  done.result = convert_part(in, size, out, done.stats, job.options, options, done.part);
+  done.result =
+      convert_part(in, size, out, done.stats, job.options, options, done.part, {}, progress);
   return done;
 }
+
+// The work of a part after its reading, counted on the progress line as a share of the
+// input's size (none for an input of unknown size: the line then shows no percentage).
+class build_counter final : public build_progress {
+ public:
+  build_counter(progress_meter& meter, std::uint64_t size) : meter_(meter), size_(size) {}
+  void built(double fraction) override {
+    const auto target = static_cast<std::uint64_t>(fraction * static_cast<double>(size_));
+    if (target <= reported_) return;
+    meter_.add_built(target - reported_);
+    reported_ = target;
+  }
+
+ private:
+  progress_meter& meter_;
+  std::uint64_t size_;
+  std::uint64_t reported_ = 0;
+};
 
 void say_too_many_files(const run_messages& to, const file_conversion& job) {
   say(to.messages, "Too many files open to convert STL file %s.\n",
@@ -91,7 +111,10 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to,
   // told binary by a NUL in their first bytes alone.
   std::optional<std::uint64_t> size;
   if (in.regular) size = in.size;
-  conversion done = convert_input(job, source, size, out);
+  std::optional<build_counter> building;
+  if (to.progress && job.part) building.emplace(*to.progress, size.value_or(0));
+  conversion done = convert_input(job, source, size, out, building ? &*building : nullptr);
+  if (building) building->built(1);  // a failed build is over too
   in.handle.close();
   if (done.result == conversion_result::ok && !commit_output(out))
     done.result = conversion_result::write_failed;
@@ -102,8 +125,9 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to,
 }  // namespace
 
 conversion convert_input(const file_conversion& job, byte_source& in,
-                         std::optional<std::uint64_t> size, byte_sink& out) {
-  if (job.part) return convert_as_part(job, in, size, out);
+                         std::optional<std::uint64_t> size, byte_sink& out,
+                         build_progress* progress) {
+  if (job.part) return convert_as_part(job, in, size, out, progress);
   conversion done;
   done.result = result_of(convert_stl(in, size, out, done.stats, job.options));
   return done;

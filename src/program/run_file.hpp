@@ -59,9 +59,11 @@ struct conversion {
   part_stats part;  // with --part
 };
 
-// Converts `in` (of `size` bytes, when known) into `out` as `job` asks: plainly or as a part.
+// Converts `in` (of `size` bytes, when known) into `out` as `job` asks: plainly or as a part,
+// whose work after the reading `progress` hears of when given.
 conversion convert_input(const file_conversion& job, byte_source& in,
-                         std::optional<std::uint64_t> size, byte_sink& out);
+                         std::optional<std::uint64_t> size, byte_sink& out,
+                         build_progress* progress = nullptr);
 
 // Says what became of a conversion, its output put in place or not: a failure's message, or
 // the warning for an input without STL and, with --stats, the counts. Returns the exit status.
