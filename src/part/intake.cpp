@@ -161,9 +161,8 @@ void part_builder::state::number_pending() {
         }
         c.new_bits = true;
         vertex_text text;
-        format.write_vertex(std::span<const float, 3>(
-                                reinterpret_cast<const float*>(next.bits[k]), 3),
-                            text);
+        format.write_vertex(
+            std::span<const float, 3>(reinterpret_cast<const float*>(next.bits[k]), 3), text);
         const std::string_view written(text.bytes + 1, text.size - 1);
         if (not_finite(written)) {
           c.packed = {};
@@ -193,8 +192,7 @@ void part_builder::state::number_pending() {
 }
 
 std::optional<std::uint32_t> part_builder::state::find_text(std::string_view packed,
-                                                            std::uint64_t hash,
-                                                            std::size_t& slot) {
+                                                            std::uint64_t hash, std::size_t& slot) {
   auto is_text = [this, packed](std::uint32_t v) {
     return same_packed_text(mesh.packed_text(v), packed);
   };

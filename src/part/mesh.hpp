@@ -73,8 +73,9 @@ class scaled_sum {
   // its sign; when too large, infinite.
   double divided(double divisor) const {
     const double total = times_power_of_two(value_ / divisor, power_);
-    return total == 0 && value_ != 0 ? std::copysign(std::numeric_limits<double>::denorm_min(), value_)
-                                     : total;
+    return total == 0 && value_ != 0
+               ? std::copysign(std::numeric_limits<double>::denorm_min(), value_)
+               : total;
   }
 
  private:
@@ -132,8 +133,8 @@ struct part_mesh {
   std::vector<solid_header> solids;
   std::optional<std::string> first_solid;  // the first header's name, for the title
   bool has_origin = false;
-  point origin{};           // the first vertex kept: volumes are summed around it
-  scaled_sum six_volume;    // six times the enclosed volume
+  point origin{};         // the first vertex kept: volumes are summed around it
+  scaled_sum six_volume;  // six times the enclosed volume
   std::uint64_t degenerate = 0;
   std::uint64_t seed = 0;  // this run's seed for the hashes: nothing written depends on it
 

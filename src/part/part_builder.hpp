@@ -124,7 +124,6 @@ bool read_written_number(std::string_view token, double& value);
 conversion_result convert_part(byte_source& in, std::optional<std::uint64_t> size, byte_sink& out,
                                convert_stats& stats, const convert_options& options,
                                const part_options& part, part_stats& part_stats,
-                               const part_limits& limits = {},
-                               build_progress* progress = nullptr);
+                               const part_limits& limits = {}, build_progress* progress = nullptr);
 
 }  // namespace facetor

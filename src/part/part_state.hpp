@@ -42,11 +42,11 @@ class float_vertex_table {
 // search.
 struct pending_triangle {
   std::uint16_t colour;
-  bool floats = false;            // a binary triangle: `bits` hold it, its texts are still to make
-  std::uint32_t bits[3][3];       // the floats' bits, for a binary triangle
-  std::uint64_t hashes[3];        // of the bits for a binary triangle, else of the texts
-  std::uint64_t text_hashes[3];   // of the packed texts
-  std::uint8_t sizes[3];          // of the packed texts
+  bool floats = false;           // a binary triangle: `bits` hold it, its texts are still to make
+  std::uint32_t bits[3][3];      // the floats' bits, for a binary triangle
+  std::uint64_t hashes[3];       // of the bits for a binary triangle, else of the texts
+  std::uint64_t text_hashes[3];  // of the packed texts
+  std::uint8_t sizes[3];         // of the packed texts
   char packed[3][max_packed];
 };
 constexpr std::size_t pending_batch = 32;
@@ -62,8 +62,8 @@ struct corner {
 
 // The tables needed while the input lasts.
 struct intake_tables {
-  vertex_table texts;          // vertex numbers by packed text
-  float_vertex_table floats;   // vertex numbers by floats' bits (binary input)
+  vertex_table texts;         // vertex numbers by packed text
+  float_vertex_table floats;  // vertex numbers by floats' bits (binary input)
   std::array<pending_triangle, pending_batch> pending{};
 };
 

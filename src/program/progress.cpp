@@ -103,7 +103,8 @@ std::string progress_meter::line_of(double seconds, const counts& done) const {
     text = std::to_string(done.files) + " of " + std::to_string(total_files_) + " files, ";
   text += megabytes(bytes);
   if (total_bytes_ > 0)
-    text += " of " + megabytes(total_bytes_) + " (" + std::to_string(work * 100 / total_work) + "%)";
+    text +=
+        " of " + megabytes(total_bytes_) + " (" + std::to_string(work * 100 / total_work) + "%)";
   const double rate = seconds > 0 ? double(bytes) / seconds : 0;
   text += ", " + one_decimal(rate / 1e6) + " MB/s";
   const double work_rate = seconds > 0 ? double(work) / seconds : 0;

@@ -404,8 +404,10 @@ TEST(PartBuilder, TetrahedronAtAnyScaleGetsTheSamePart) {
   const built unit = tetrahedron(1);
   ASSERT_TRUE(unit.stats.certified);
   ASSERT_EQ(unit.stats.edge_lines, 6u);
-  for (double scale : {1e-100, 1e100}) {
+  for (double scale : {1e-300, 1e-100, 1e100, 1e300}) {
     const built part = tetrahedron(scale);
+    // A volume too small or too large for a double keeps its sign.
+    EXPECT_GT(part.stats.volume, 0) << scale;
     EXPECT_EQ(part.stats.triangles, 4u) << scale;
     EXPECT_EQ(part.stats.degenerate, 0u) << scale;
     EXPECT_TRUE(part.stats.certified) << scale;
@@ -413,6 +415,49 @@ TEST(PartBuilder, TetrahedronAtAnyScaleGetsTheSamePart) {
     EXPECT_EQ(part.stats.conditional_lines, unit.stats.conditional_lines) << scale;
     EXPECT_EQ(unscaled(part.part, scale), unscaled(unit.part, 1)) << scale;
   }
+}
+
+// A binary STL of `facets`, each coordinate the float that `to_float` makes of it.
+template <class ToFloat>
+std::string binary_stl(const std::vector<facet>& facets, ToFloat to_float) {
+  std::string stl(80, ' ');
+  auto put32 = [&stl](std::uint32_t word) {
+    for (int i = 0; i < 4; ++i) stl += static_cast<char>(word >> (8 * i) & 0xFF);
+  };
+  put32(static_cast<std::uint32_t>(facets.size()));
+  for (std::size_t f = 0; f < facets.size(); ++f) {
+    for (int i = 0; i < 3; ++i) put32(0);  // the normal, which nothing reads
+    for (int k = 0; k < 3; ++k)
+      for (int i = 0; i < 3; ++i)
+        put32(compat::bit_cast<std::uint32_t>(to_float(f, k, i, facets[f][k][i])));
+    stl += std::string(2, '\0');
+  }
+  return stl;
+}
+
+TEST(PartBuilder, BinaryVerticesAreOnePointWhenTheirTextsAre) {
+  // A binary cube is the ASCII cube's part. Floats whose bits differ but whose text is the
+  // same are one point (a corner moved by one unit in the last place still prints "1"), and
+  // floats whose texts differ are two ("-0" is not "0"), however close.
+  const std::vector<facet> cube = unit_cube();
+  auto exact = [](std::size_t, int, int, double v) { return static_cast<float>(v); };
+  auto one_ulp_up = [](std::size_t f, int k, int i, double v) {
+    const auto x = static_cast<float>(v);
+    return x != 0 && (f + k + i) % 2 ? std::nextafter(x, 2.0f) : x;
+  };
+  auto minus_zero_once = [](std::size_t f, int k, int i, double v) {
+    return f == 0 && k == 0 && i == 0 ? -0.0f : static_cast<float>(v);
+  };
+  const built ascii = build(ascii_stl({{"", cube}}));
+  ASSERT_TRUE(ascii.stats.certified);
+  EXPECT_EQ(build(binary_stl(cube, exact)).part, ascii.part);
+  const built moved = build(binary_stl(cube, one_ulp_up));
+  EXPECT_EQ(moved.part, ascii.part);
+  const built apart = build(binary_stl(cube, minus_zero_once));
+  EXPECT_FALSE(apart.stats.certified);
+  // The two sides at the lone "-0" corner, and the two they should have met.
+  EXPECT_EQ(apart.stats.open_edges, 4u);
+  EXPECT_EQ(lines_of_type(apart.part, '3').front(), "3 16 -0 0 0 0 0 1 0 1 1");
 }
 
 TEST(PartBuilder, OfSolidHeadersWithNoTriangleBetweenOnlyTheLastIsWritten) {
