@@ -1,7 +1,11 @@
 // Intake and welding: the readers' triangles taken in, each vertex numbered by its text (a
 // binary vertex first by its floats' bits), triangles without area dropped as they come.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+
+#include "common/compat.hpp"
 
 #include "part/part_builder.hpp"
 #include "part/part_state.hpp"
@@ -45,29 +49,27 @@ std::uint64_t float_hash(const std::uint32_t (&bits)[3], std::uint64_t seed) {
 float_vertex_table::float_vertex_table() : slots_(1024, true, true) {}
 
 std::optional<std::uint32_t> float_vertex_table::find(const std::uint32_t (&bits)[3],
-                                                      std::uint64_t hash) const {
-  for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
-    const float_slot& s = slots_[i];
-    if (s.v == 0) return std::nullopt;
-    if (std::memcmp(s.bits, bits, sizeof bits) == 0) return s.v - 1;
-  }
+                                                      std::uint64_t hash, std::size_t& slot) {
+  if ((filled_ + 1) * 4 > slots_.size() * 3) grow();
+  for (slot = hash & mask(); slots_[slot].v != 0; slot = (slot + 1) & mask())
+    if (std::memcmp(slots_[slot].bits, bits, sizeof bits) == 0) return slots_[slot].v - 1;
+  return std::nullopt;
 }
 
-void float_vertex_table::add(const std::uint32_t (&bits)[3], std::uint64_t hash, std::uint32_t v) {
-  if ((filled_ + 1) * 4 > slots_.size() * 3) {
-    page_array<float_slot> old = std::move(slots_);
-    slots_ = page_array<float_slot>(old.size() * 2, true, true);
-    for (const float_slot& s : old.span()) {
-      if (s.v == 0) continue;
-      std::size_t i = float_hash(s.bits, seed_) & mask();
-      while (slots_[i].v != 0) i = (i + 1) & mask();
-      slots_[i] = s;
-    }
-  }
-  std::size_t i = hash & mask();
-  while (slots_[i].v != 0) i = (i + 1) & mask();
-  slots_[i] = {{bits[0], bits[1], bits[2]}, v + 1};
+void float_vertex_table::add(std::size_t slot, const std::uint32_t (&bits)[3], std::uint32_t v) {
+  slots_[slot] = {{bits[0], bits[1], bits[2]}, v + 1};
   ++filled_;
+}
+
+void float_vertex_table::grow() {
+  page_array<float_slot> old = std::move(slots_);
+  slots_ = page_array<float_slot>(old.size() * 2, true, true);
+  for (const float_slot& s : old.span()) {
+    if (s.v == 0) continue;
+    std::size_t i = float_hash(s.bits, seed_) & mask();
+    while (slots_[i].v != 0) i = (i + 1) & mask();
+    slots_[i] = s;
+  }
 }
 
 part_builder::part_builder(const convert_options& options, const part_limits& limits)
@@ -147,42 +149,69 @@ bool part_builder::finish() {
 }
 
 void part_builder::state::number_pending() {
+  // Each corner is searched for once for the whole batch first, so that the searches start
+  // their loads early, and the coordinates of the vertices found too. A binary corner is
+  // searched by its bits; for bits not found the text is made, to be searched for below.
+  for (std::size_t i = 0; i < pending_count; ++i) {
+    pending_triangle& next = tables->pending[i];
+    for (int k = 0; k < 3; ++k) {
+      std::size_t slot;
+      if (!next.floats) {
+        next.text_hashes[k] = next.hashes[k];
+        next.known[k] =
+            find_text({next.packed[k], next.sizes[k]}, next.hashes[k], slot).value_or(no_index);
+      } else {
+        next.known[k] = tables->floats.find(next.bits[k], next.hashes[k], slot).value_or(no_index);
+      }
+      if (next.known[k] != no_index) {
+        load_early(&mesh.points[next.known[k]]);
+        continue;
+      }
+      if (!next.floats) continue;
+      vertex_text text;
+      const float xyz[3] = {compat::bit_cast<float>(next.bits[k][0]),
+                            compat::bit_cast<float>(next.bits[k][1]),
+                            compat::bit_cast<float>(next.bits[k][2])};
+      format.write_vertex(xyz, text);
+      const std::string_view written(text.bytes + 1, text.size - 1);
+      next.finite[k] = !not_finite(written);
+      if (!next.finite[k]) continue;
+      std::string_view packed = pack_number_text(written, next.packed[k]);
+      next.sizes[k] = static_cast<std::uint8_t>(packed.size());
+      next.text_hashes[k] = text_hash(packed, mesh.seed);
+      load_early(tables->texts.first_slot(next.text_hashes[k]));
+    }
+  }
   for (std::size_t i = 0; i < pending_count && !too_large; ++i) {
     pending_triangle& next = tables->pending[i];
     corner corners[3];
     for (int k = 0; k < 3; ++k) {
       corner& c = corners[k];
+      if (next.known[k] != no_index) {
+        c.v = next.known[k];
+        c.p = mesh.points[c.v];
+        continue;
+      }
+      // Searched again: an earlier triangle of the batch may have brought the vertex.
       if (next.floats) {
         if (std::optional<std::uint32_t> known =
-                tables->floats.find(next.bits[k], next.hashes[k])) {
+                tables->floats.find(next.bits[k], next.hashes[k], c.float_slot)) {
           c.v = *known;
           c.p = mesh.points[c.v];
           continue;
         }
         c.new_bits = true;
-        vertex_text text;
-        format.write_vertex(
-            std::span<const float, 3>(reinterpret_cast<const float*>(next.bits[k]), 3), text);
-        const std::string_view written(text.bytes + 1, text.size - 1);
-        if (not_finite(written)) {
-          c.packed = {};
-          c.v = no_index;
+        if (!next.finite[k]) {
           c.p = {NAN, NAN, NAN};  // a coordinate that is not finite: degenerate
           continue;
         }
-        std::string_view packed = pack_number_text(written, next.packed[k]);
-        next.sizes[k] = static_cast<std::uint8_t>(packed.size());
-        next.text_hashes[k] = text_hash(packed, mesh.seed);
-      } else {
-        next.text_hashes[k] = next.hashes[k];
       }
       c.packed = {next.packed[k], next.sizes[k]};
-      std::size_t slot;
-      if (std::optional<std::uint32_t> known = find_text(c.packed, next.text_hashes[k], slot)) {
+      if (std::optional<std::uint32_t> known =
+              find_text(c.packed, next.text_hashes[k], c.text_slot)) {
         c.v = *known;
         c.p = mesh.points[c.v];
       } else {
-        c.v = no_index;
         c.p = point_of(c.packed);
       }
     }
@@ -206,12 +235,20 @@ void part_builder::state::keep(const pending_triangle& next, corner (&corners)[3
     ++mesh.degenerate;
     return;
   }
+  // The slots that the searches found stay right while this triangle's vertices are added,
+  // as an addition never grows a table, unless an earlier corner's addition took one.
+  std::size_t taken_text_slots[3], taken_float_slots[3];
+  int text_adds = 0, float_adds = 0;
+  auto taken = [](const std::size_t* slots, int count, std::size_t slot) {
+    return std::find(slots, slots + count, slot) != slots + count;
+  };
   for (int k = 0; k < 3; ++k) {
     corner& c = corners[k];
     if (c.v == no_index) {
-      // A new text: looked for again, as a vertex added before it may have taken its slot.
-      std::size_t slot;
-      if (std::optional<std::uint32_t> known = find_text(c.packed, next.text_hashes[k], slot)) {
+      std::optional<std::uint32_t> known;
+      if (taken(taken_text_slots, text_adds, c.text_slot))
+        known = find_text(c.packed, next.text_hashes[k], c.text_slot);
+      if (known) {
         c.v = *known;
       } else {
         std::optional<std::uint32_t> position = mesh.texts.add(c.packed);
@@ -222,10 +259,17 @@ void part_builder::state::keep(const pending_triangle& next, corner (&corners)[3
         c.v = static_cast<std::uint32_t>(mesh.vertex_texts.size());
         mesh.vertex_texts.push_back(*position);
         mesh.points.push_back(c.p);
-        tables->texts.add(slot, next.text_hashes[k], c.v);
+        tables->texts.add(c.text_slot, next.text_hashes[k], c.v);
+        taken_text_slots[text_adds++] = c.text_slot;
       }
     }
-    if (c.new_bits) tables->floats.add(next.bits[k], next.hashes[k], c.v);
+    if (c.new_bits) {
+      // Two corners of one triangle have different bits, or it would have no area.
+      if (taken(taken_float_slots, float_adds, c.float_slot))
+        tables->floats.find(next.bits[k], next.hashes[k], c.float_slot);
+      tables->floats.add(c.float_slot, next.bits[k], c.v);
+      taken_float_slots[float_adds++] = c.float_slot;
+    }
     t.v[k] = c.v;
   }
   if (mesh.triangles.size() >= limits.triangles) {

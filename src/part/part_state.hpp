@@ -20,10 +20,13 @@ namespace facetor {
 class float_vertex_table {
  public:
   float_vertex_table();
-  std::optional<std::uint32_t> find(const std::uint32_t (&bits)[3], std::uint64_t hash) const;
+  // The number of the vertex of `bits`, whose hash is `hash`; else the slot where a new one
+  // goes, to be passed to add().
+  std::optional<std::uint32_t> find(const std::uint32_t (&bits)[3], std::uint64_t hash,
+                                    std::size_t& slot);
   // Where a search for `hash` begins, for the caller to load early.
   const void* first_slot(std::uint64_t hash) const { return &slots_[hash & mask()]; }
-  void add(const std::uint32_t (&bits)[3], std::uint64_t hash, std::uint32_t v);
+  void add(std::size_t slot, const std::uint32_t (&bits)[3], std::uint32_t v);
 
   std::uint64_t seed_ = 0;  // the run's seed, for moving slots when the table grows
 
@@ -33,6 +36,7 @@ class float_vertex_table {
     std::uint32_t v;  // the vertex number + 1; 0 is empty
   };
   std::size_t mask() const { return slots_.size() - 1; }
+  void grow();
   page_array<float_slot> slots_;
   std::size_t filled_ = 0;
 };
@@ -45,6 +49,8 @@ struct pending_triangle {
   bool floats = false;           // a binary triangle: `bits` hold it, its texts are still to make
   std::uint32_t bits[3][3];      // the floats' bits, for a binary triangle
   std::uint64_t hashes[3];       // of the bits for a binary triangle, else of the texts
+  std::uint32_t known[3];        // a binary corner's vertex found by its bits, or no_index
+  bool finite[3];                // a binary corner's text is that of finite numbers
   std::uint64_t text_hashes[3];  // of the packed texts
   std::uint8_t sizes[3];         // of the packed texts
   char packed[3][max_packed];
@@ -57,7 +63,9 @@ struct corner {
   std::uint32_t v = no_index;
   point p{};
   std::string_view packed;
-  bool new_bits = false;  // a binary vertex whose bits the float table lacks
+  bool new_bits = false;       // a binary vertex whose bits the float table lacks
+  std::size_t text_slot = 0;   // where a new text goes in the text table
+  std::size_t float_slot = 0;  // where new bits go in the float table
 };
 
 // The tables needed while the input lasts.
