@@ -107,6 +107,7 @@ void part_builder::triangle(int colour, const vertex_text& a, const vertex_text&
   if (colour < 0 || colour >= dropped) return;
   pending_triangle& next = s.tables->pending[s.pending_count];
   next.colour = static_cast<std::uint16_t>(colour);
+  next.floats = false;
   const vertex_text* texts[3] = {&a, &b, &c};
   for (int k = 0; k < 3; ++k) {
     // The text as kept: without the blank that comes before it in a line.
