@@ -163,6 +163,7 @@ void part_builder::state::number_pending() {
             find_text({next.packed[k], next.sizes[k]}, next.hashes[k], slot).value_or(no_index);
       } else {
         next.known[k] = tables->floats.find(next.bits[k], next.hashes[k], slot).value_or(no_index);
+        ++(next.known[k] != no_index ? float_hits : float_misses);
       }
       if (next.known[k] != no_index) {
         load_early(&mesh.points[next.known[k]]);
@@ -243,9 +244,14 @@ void part_builder::state::keep(const pending_triangle& next, corner (&corners)[3
   auto taken = [](const std::size_t* slots, int count, std::size_t slot) {
     return std::find(slots, slots + count, slot) != slots + count;
   };
+  // Bits are kept when first seen while the table is small or its searches mostly find;
+  // else (facets that share no vertices) only when seen again, their text then known, so that
+  // the table costs no memory where it saves no time.
+  const bool keep_new_bits = tables->floats.small() || float_hits * 4 >= float_misses;
   for (int k = 0; k < 3; ++k) {
     corner& c = corners[k];
-    if (c.v == no_index) {
+    const bool text_known = c.v != no_index;
+    if (!text_known) {
       std::optional<std::uint32_t> known;
       if (taken(taken_text_slots, text_adds, c.text_slot))
         known = find_text(c.packed, next.text_hashes[k], c.text_slot);
@@ -264,7 +270,7 @@ void part_builder::state::keep(const pending_triangle& next, corner (&corners)[3
         taken_text_slots[text_adds++] = c.text_slot;
       }
     }
-    if (c.new_bits) {
+    if (c.new_bits && (text_known || keep_new_bits)) {
       // Two corners of one triangle have different bits, or it would have no area.
       if (taken(taken_float_slots, float_adds, c.float_slot))
         tables->floats.find(next.bits[k], next.hashes[k], c.float_slot);

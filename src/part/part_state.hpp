@@ -27,6 +27,8 @@ class float_vertex_table {
   // Where a search for `hash` begins, for the caller to load early.
   const void* first_slot(std::uint64_t hash) const { return &slots_[hash & mask()]; }
   void add(std::size_t slot, const std::uint32_t (&bits)[3], std::uint32_t v);
+  // Below 64 Ki slots (1 MiB), which any mesh may fill.
+  bool small() const { return slots_.size() < (std::size_t{1} << 16); }
 
   std::uint64_t seed_ = 0;  // the run's seed, for moving slots when the table grows
 
@@ -83,6 +85,8 @@ struct part_builder::state {
   std::size_t pending_count = 0;
   bool triangle_since_header = false;  // a triangle came after the last header
   bool too_large = false;
+  std::uint64_t float_hits = 0;    // binary corners found by their bits
+  std::uint64_t float_misses = 0;  // and not found
   part_limits limits;
   vertex_formatter format;  // binary vertices' texts, as the plain conversion writes them
 

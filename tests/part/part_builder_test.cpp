@@ -460,6 +460,26 @@ TEST(PartBuilder, BinaryVerticesAreOnePointWhenTheirTextsAre) {
   EXPECT_EQ(lines_of_type(apart.part, '3').front(), "3 16 -0 0 0 0 0 1 0 1 1");
 }
 
+TEST(PartBuilder, BinaryFacetsSharingNoVertexStillWeldWhenRepeated) {
+  // 30,000 facets with vertices of their own, three times over: the builder stops keeping bits
+  // seen once when they do not repeat, and must still find the second copy's vertices by
+  // their text and the third's by either way. Every repeat is a duplicate.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> coordinate(-500, 500);
+  std::vector<facet> facets(30'000);
+  for (facet& f : facets)
+    for (point& p : f) p = {coordinate(random), coordinate(random), coordinate(random)};
+  std::vector<facet> three_times;
+  for (int copy = 0; copy < 3; ++copy)
+    three_times.insert(three_times.end(), facets.begin(), facets.end());
+  auto exact = [](std::size_t, int, int, double v) { return static_cast<float>(v); };
+  const built part = build(binary_stl(three_times, exact));
+  EXPECT_EQ(part.stats.triangles, facets.size());
+  EXPECT_EQ(part.stats.duplicate, 2 * facets.size());
+  EXPECT_EQ(part.stats.degenerate, 0u);
+  EXPECT_EQ(part.stats.open_edges, 3 * facets.size());
+}
+
 TEST(PartBuilder, OfSolidHeadersWithNoTriangleBetweenOnlyTheLastIsWritten) {
   struct row {
     std::vector<solid> solids;
