@@ -1,6 +1,6 @@
 // Fuzz target: the part builder on arbitrary STL bytes, or on meshes of a few grid points that
 // share vertices and edges in every way (the first byte chooses).
-// Properties: the part is the same whether the builder gets its text whole or in small pieces;
+// Properties: the part is the same whether the input is read whole or in small pieces;
 // it is a header, the conversion's triangle lines in their order less those dropped, and
 // edge and conditional lines after them; every triangle the conversion wrote is kept, dropped
 // as a duplicate or dropped as flat, as its geometry says; and the volume, the edges, their
@@ -169,14 +169,13 @@ struct built {
   part_stats stats;
 };
 
-built build(std::string_view ldraw, std::size_t piece, const part_options& options) {
-  part_builder builder;
-  for (std::size_t at = 0; at < ldraw.size(); at += piece)
-    fuzz::require(builder.write(std::span(ldraw.data() + at, std::min(piece, ldraw.size() - at))),
-                  "a small mesh is taken whole");
+built build(std::string_view stl, std::size_t piece, const part_options& options) {
+  chunked_source in(stl, piece);
+  convert_stats stats;
   built result;
   limited_sink out;
-  fuzz::require(builder.finish(out, options, result.stats) == part_status::ok,
+  fuzz::require(convert_part(in, stl.size(), out, stats, {.colour = 16}, options, result.stats) ==
+                    conversion_result::ok,
                 "a small mesh is built");
   result.part = std::move(out.text);
   return result;
@@ -362,9 +361,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   convert_stats stats;
   if (convert_memory(stl, ldraw, stats, {.colour = 16}) != convert_status::ok) return 0;
   const part_options options{.name = "fuzz.dat", .edge_angle = limit};
-  const built whole = build(ldraw, ldraw.size() + 1, options);
-  const built pieces = build(ldraw, piece, options);
-  fuzz::require(pieces.part == whole.part, "the part does not depend on how its text arrives",
+  const built whole = build(stl, stl.size() + 1, options);
+  const built pieces = build(stl, piece, options);
+  fuzz::require(pieces.part == whole.part, "the part does not depend on how its input arrives",
                 whole.part, pieces.part);
   check_part(ldraw, whole, limit);
   return 0;

@@ -102,6 +102,7 @@ struct ascii_state {
   std::uint64_t pending = 0;    // vertex lines since the last line of another kind
   int colour = initial_colour;  // the colour in force
   bool direct = false;          // coordinates are written as their numbers' own text
+  vertex_formatter format;      // otherwise, the numbers' values moved and written
 };
 
 bool is_list_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
@@ -176,8 +177,8 @@ void drop_group(const ascii_state& state, convert_stats& stats) {
   if (state.pending > 0) ++stats.cut_off_groups;
 }
 
-void handle_line(std::string_view raw, ascii_state& state, ldraw_writer& out,
-                 convert_stats& stats) {
+template <class Out>
+void handle_line(std::string_view raw, ascii_state& state, Out& out, convert_stats& stats) {
   raw = without_indent(raw);
   const stl_line_kind kind = leading_keyword(raw);
   if (kind == stl_line_kind::vertex) {
@@ -191,7 +192,7 @@ void handle_line(std::string_view raw, ascii_state& state, ldraw_writer& out,
       return;
     }
     if (vertex xyz; read_vertex_values(numbers, xyz)) {
-      out.write_vertex(xyz, text);
+      state.format.write_vertex(xyz, text);
       ++state.pending;
       return;
     }
@@ -210,7 +211,7 @@ void handle_line(std::string_view raw, ascii_state& state, ldraw_writer& out,
       state.pending = 0;
       return;
     case stl_line_kind::vertex:
-      if (state.pending < 3) out.write_vertex(line.xyz, state.first[state.pending]);
+      if (state.pending < 3) state.format.write_vertex(line.xyz, state.first[state.pending]);
       ++state.pending;
       return;
     case stl_line_kind::other:
@@ -323,10 +324,12 @@ stl_line classify_keyword_line(std::string_view raw, stl_line_kind kind) {
 
 }  // namespace
 
-convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats,
-                             const convert_options& options) {
-  ldraw_writer writer(out, options);
-  ascii_state state{.colour = options.colour, .direct = !writer.moves()};
+template <class Out>
+convert_status read_ascii(byte_source& in, Out& writer, convert_stats& stats,
+                          const convert_options& options) {
+  ascii_state state{.colour = options.colour,
+                    .direct = !vertex_formatter(options).moves(),
+                    .format = vertex_formatter(options)};
   // Lines are views into `block`; the unfinished last line of a block moves to its front
   // before the next read. When it leaves less than a sixteenth of the block to read into, it
   // is shortened to what can still matter, and the block grows only if that is not enough.
@@ -367,6 +370,17 @@ convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& sta
   if (kept > 0 || unfinished.open) handle_line({block.data(), kept}, state, writer, stats);
   drop_group(state, stats);  // a group still pending at the end is not written
   return writer.finish() ? convert_status::ok : convert_status::write_failed;
+}
+
+template convert_status read_ascii(byte_source&, ldraw_writer&, convert_stats&,
+                                   const convert_options&);
+template convert_status read_ascii(byte_source&, triangle_sink&, convert_stats&,
+                                   const convert_options&);
+
+convert_status convert_ascii(byte_source& in, byte_sink& out, convert_stats& stats,
+                             const convert_options& options) {
+  ldraw_writer writer(out, options);
+  return read_ascii(in, writer, stats, options);
 }
 
 }  // namespace facetor

@@ -45,9 +45,9 @@ stl_layout detect_layout(std::span<const char> head, std::uint64_t size) {
   return {stl_kind::broken, 0};
 }
 
-convert_status convert_binary(byte_source& in, std::optional<std::uint64_t> facets, byte_sink& out,
-                              convert_stats& stats, const convert_options& options) {
-  ldraw_writer writer(out, options);
+template <class Out>
+convert_status read_binary(byte_source& in, std::optional<std::uint64_t> facets, Out& writer,
+                           convert_stats& stats, const convert_options& options) {
   // A stream's length is known only at its end, which must fall between two records.
   const convert_status short_input = facets ? convert_status::read_failed : convert_status::not_stl;
   char header[binary_header_size];
@@ -77,6 +77,17 @@ convert_status convert_binary(byte_source& in, std::optional<std::uint64_t> face
     left -= records;
   }
   return writer.finish() ? convert_status::ok : convert_status::write_failed;
+}
+
+template convert_status read_binary(byte_source&, std::optional<std::uint64_t>, ldraw_writer&,
+                                    convert_stats&, const convert_options&);
+template convert_status read_binary(byte_source&, std::optional<std::uint64_t>, triangle_sink&,
+                                    convert_stats&, const convert_options&);
+
+convert_status convert_binary(byte_source& in, std::optional<std::uint64_t> facets, byte_sink& out,
+                              convert_stats& stats, const convert_options& options) {
+  ldraw_writer writer(out, options);
+  return read_binary(in, facets, writer, stats, options);
 }
 
 }  // namespace facetor

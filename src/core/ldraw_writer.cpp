@@ -8,11 +8,45 @@
 
 namespace facetor {
 
+vertex_formatter::vertex_formatter(const convert_options& options)
+    : options_(options), moves_(options.scale != 1 || options.z_up) {}
+
+vertex vertex_formatter::moved(const vertex& v) const {
+  double s = options_.scale;
+  vertex scaled{v[0] * s, v[1] * s, v[2] * s};
+  if (!options_.z_up) return scaled;
+  // 0.0 - z rather than -z, as a rotation matrix product gives it: a vertex on the ground
+  // plane gets y "0", not "-0".
+  return {scaled[0], 0.0 - scaled[2], scaled[1]};
+}
+
+void vertex_formatter::write_vertex(const vertex& v, vertex_text& text) const {
+  const vertex w = moves_ ? moved(v) : v;
+  char* out = text.bytes;
+  char* const end = text.bytes + sizeof text.bytes;
+  for (double coordinate : w) {
+    *out++ = ' ';
+    out = format_g(out, end, coordinate).ptr;
+  }
+  text.size = static_cast<std::size_t>(out - text.bytes);
+}
+
+void vertex_formatter::write_vertex(std::span<const float, 3> xyz, vertex_text& text) const {
+  if (moves_) {
+    write_vertex(vertex{xyz[0], xyz[1], xyz[2]}, text);
+    return;
+  }
+  char* out = text.bytes;
+  char* const end = text.bytes + sizeof text.bytes;
+  for (float coordinate : xyz) {
+    *out++ = ' ';
+    out = format_float_g(out, end, coordinate).ptr;
+  }
+  text.size = static_cast<std::size_t>(out - text.bytes);
+}
+
 ldraw_writer::ldraw_writer(byte_sink& sink, const convert_options& options)
-    : sink_(sink),
-      options_(options),
-      moves_(options.scale != 1 || options.z_up),
-      buffer_(new char[capacity]) {}
+    : sink_(sink), format_(options), buffer_(new char[capacity]) {}
 
 void ldraw_writer::flush() {
   if (used_ > 0 && !failed_) failed_ = !sink_.write({buffer_.get(), used_});
@@ -35,15 +69,6 @@ void ldraw_writer::solid_header(std::string_view name) {
   append("\n\n");
 }
 
-vertex ldraw_writer::moved(const vertex& v) const {
-  double s = options_.scale;
-  vertex scaled{v[0] * s, v[1] * s, v[2] * s};
-  if (!options_.z_up) return scaled;
-  // 0.0 - z rather than -z, as a rotation matrix product gives it: a vertex on the ground
-  // plane gets y "0", not "-0".
-  return {scaled[0], 0.0 - scaled[2], scaled[1]};
-}
-
 char* ldraw_writer::begin_triangle(int colour) {
   if (capacity - used_ < max_triangle_line) flush();
   char* out = buffer_.get() + used_;
@@ -55,17 +80,6 @@ char* ldraw_writer::begin_triangle(int colour) {
 void ldraw_writer::end_triangle(char* out) {
   *out++ = '\n';
   used_ = static_cast<std::size_t>(out - buffer_.get());
-}
-
-void ldraw_writer::write_vertex(const vertex& v, vertex_text& text) const {
-  const vertex w = moves_ ? moved(v) : v;
-  char* out = text.bytes;
-  char* const end = text.bytes + sizeof text.bytes;
-  for (double coordinate : w) {
-    *out++ = ' ';
-    out = format_g(out, end, coordinate).ptr;
-  }
-  text.size = static_cast<std::size_t>(out - text.bytes);
 }
 
 void ldraw_writer::triangle(int colour, const vertex_text& a, const vertex_text& b,
@@ -80,14 +94,14 @@ void ldraw_writer::triangle(int colour, const vertex_text& a, const vertex_text&
 
 void ldraw_writer::triangle(int colour, vertex a, vertex b, vertex c) {
   vertex_text texts[3];
-  write_vertex(a, texts[0]);
-  write_vertex(b, texts[1]);
-  write_vertex(c, texts[2]);
+  format_.write_vertex(a, texts[0]);
+  format_.write_vertex(b, texts[1]);
+  format_.write_vertex(c, texts[2]);
   triangle(colour, texts[0], texts[1], texts[2]);
 }
 
 void ldraw_writer::triangle(int colour, std::span<const float, 9> xyz) {
-  if (moves_) {
+  if (format_.moves()) {
     triangle(colour, vertex{xyz[0], xyz[1], xyz[2]}, vertex{xyz[3], xyz[4], xyz[5]},
              vertex{xyz[6], xyz[7], xyz[8]});
     return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/ldraw_writer.hpp"
 #include "facetor/convert.hpp"
 
 namespace facetor {
@@ -56,8 +57,9 @@ std::ptrdiff_t read_fully(byte_source& in, std::span<char> into) {
   return static_cast<std::ptrdiff_t>(filled);
 }
 
-convert_status convert_stl(byte_source& in, std::optional<std::uint64_t> size, byte_sink& out,
-                           convert_stats& stats, const convert_options& options) {
+template <class Out>
+convert_status read_stl(byte_source& in, std::optional<std::uint64_t> size, Out& out,
+                        convert_stats& stats, const convert_options& options) {
   char head[binary_header_size];
   std::ptrdiff_t got = read_fully(in, head);
   if (got < 0) return convert_status::read_failed;
@@ -67,12 +69,12 @@ convert_status convert_stl(byte_source& in, std::optional<std::uint64_t> size, b
     // Without a size only a NUL (no text has one) tells binary from text; a binary stream is
     // read to its end, whatever count it states.
     if (std::memchr(head_read.data(), '\0', head_read.size()) != nullptr)
-      return convert_binary(whole, std::nullopt, out, stats, options);
+      return read_binary(whole, std::nullopt, out, stats, options);
   } else {
     stl_layout layout = detect_layout(head_read, *size);
     switch (layout.kind) {
       case stl_kind::binary:
-        return convert_binary(whole, layout.facets, out, stats, options);
+        return read_binary(whole, layout.facets, out, stats, options);
       case stl_kind::broken:
         return convert_status::not_stl;
       case stl_kind::ascii:
@@ -83,7 +85,18 @@ convert_status convert_stl(byte_source& in, std::optional<std::uint64_t> size, b
   constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
   if (std::string_view(head_read.data(), head_read.size()).starts_with(byte_order_mark))
     whole.prefix = head_read.subspan(byte_order_mark.size());
-  return convert_ascii(whole, out, stats, options);
+  return read_ascii(whole, out, stats, options);
+}
+
+template convert_status read_stl(byte_source&, std::optional<std::uint64_t>, ldraw_writer&,
+                                 convert_stats&, const convert_options&);
+template convert_status read_stl(byte_source&, std::optional<std::uint64_t>, triangle_sink&,
+                                 convert_stats&, const convert_options&);
+
+convert_status convert_stl(byte_source& in, std::optional<std::uint64_t> size, byte_sink& out,
+                           convert_stats& stats, const convert_options& options) {
+  ldraw_writer writer(out, options);
+  return read_stl(in, size, writer, stats, options);
 }
 
 convert_status convert_memory(std::string_view stl, std::string& ldraw, convert_stats& stats,

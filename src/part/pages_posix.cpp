@@ -16,7 +16,7 @@ std::size_t huge_mapping(std::size_t bytes) {
 
 }  // namespace
 
-void* allocate_pages(std::size_t bytes, bool huge, bool at_once) {
+void* allocate_pages(std::size_t bytes, bool huge, bool at_once, bool) {
   if (!huge || bytes < huge_page_size) {
     int flags = MAP_PRIVATE | MAP_ANONYMOUS;
 #ifdef MAP_POPULATE

@@ -1,6 +1,9 @@
 // Finished LDraw parts: the whole mesh held, welded, cleaned, certified for back-face culling,
-// and outlined with edge and conditional lines. The builder is a byte_sink that receives the
-// LDraw text of a conversion, so the readers and the streaming writer know nothing of parts.
+// and outlined with edge and conditional lines. The builder is a receiver of the readers'
+// typed triangles; the streaming writer knows nothing of parts. Its phases, one file each:
+// intake.cpp (the triangles taken in, their vertices welded), cleaning.cpp (degenerate and
+// duplicate triangles), edges.cpp (edges paired, creases turned into lines), certificate.cpp
+// (the BFC check: closed, consistently wound, outside out), writing.cpp (header and body).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/triangle_sink.hpp"
 #include "facetor/convert.hpp"
 
 namespace facetor {
@@ -41,19 +45,30 @@ struct part_stats {
   std::uint64_t open_edges = 0;          // edges of one triangle
   std::uint64_t inconsistent_edges = 0;  // edges of two triangles running the same way
   std::uint64_t crowded_edges = 0;       // edges of more than two triangles
-  double volume = 0;                     // enclosed volume, negative when inside out
-  bool certified = false;                // "0 BFC CERTIFY CCW" was written
+  double volume = 0;       // enclosed volume, negative when inside out; at least the smallest
+                           // double of its sign when not zero, infinite when too large for one
+  bool certified = false;  // "0 BFC CERTIFY CCW" was written
 };
 
-enum class part_status {
+// How a conversion ended, plain or as a part.
+enum class conversion_result {
   ok,
   read_failed,  // as convert_status says
   not_stl,
   write_failed,
-  too_large,  // more vertices or triangles than the limits allow
+  too_large,  // a part with more vertices or triangles than the limits allow
 };
 
+// The same of a plain conversion.
+conversion_result result_of(convert_status status);
+
 // --- The builder -----------------------------------------------------------------------------
+
+// Told how far the work after the reading has come: a fraction from 0 to 1, a few times.
+struct build_progress {
+  virtual ~build_progress() = default;
+  virtual void built(double fraction) = 0;
+};
 
 // The most vertices and triangles a part holds; a larger mesh is refused as too large.
 struct part_limits {
@@ -61,26 +76,37 @@ struct part_limits {
   std::uint64_t triangles = std::uint64_t{1} << 30;       // their corners numbered in 32 bits
 };
 
-// Takes the LDraw text that a conversion writes ("0 solid NAME" and "3 C X Y Z X Y Z X Y Z"
-// lines, in pieces of any size), then writes the finished part. Vertices are one point when
-// their three coordinates are the same text; triangles with zero area or with the vertices of
-// an earlier one are dropped as they come. Of solid headers with no triangle between them only
-// the last is kept.
-class part_builder final : public byte_sink {
+// Takes what a reader reads, then writes the finished part. Vertices are one point when their
+// three coordinates have the same text as the plain conversion writes it (binary ones are
+// first told apart by their floats' bits, so that a vertex's text is made once); triangles
+// with zero area or with the vertices of an earlier one are dropped. Of solid headers with no
+// triangle between them only the last is kept.
+class part_builder final : public triangle_sink {
  public:
-  explicit part_builder(const part_limits& limits = {});
+  // `options` move and write the coordinates, as for the plain conversion.
+  explicit part_builder(const convert_options& options, const part_limits& limits = {});
   ~part_builder() override;
   part_builder(const part_builder&) = delete;
   part_builder& operator=(const part_builder&) = delete;
 
-  // Takes the next bytes of LDraw text; false once the mesh is too large to hold.
-  bool write(std::span<const char> bytes) override;
-  // Writes header, triangles and lines to `out`, and fills `stats`. Call it once, last.
-  part_status finish(byte_sink& out, const part_options& options, part_stats& stats);
+  void solid_header(std::string_view name) override;
+  void triangle(int colour, const vertex_text& a, const vertex_text& b,
+                const vertex_text& c) override;
+  void triangle(int colour, std::span<const float, 9> xyz) override;
+  // True once the mesh is too large to hold.
+  bool failed() const override;
+  // The end of the input: false when the mesh is too large.
+  bool finish() override;
+
+  // Writes header, triangles and lines to `out`, and fills `stats`; tells `progress`, when
+  // given, how far it has come. Call it once, after finish().
+  conversion_result write_part(byte_sink& out, const part_options& options, part_stats& stats,
+                               build_progress* progress = nullptr);
+
+  struct state;
 
  private:
-  struct mesh;
-  std::unique_ptr<mesh> mesh_;
+  std::unique_ptr<state> state_;
 };
 
 // --- Reading coordinates back ----------------------------------------------------------------
@@ -93,9 +119,11 @@ bool read_written_number(std::string_view token, double& value);
 // --- Conversion ------------------------------------------------------------------------------
 
 // Converts an STL input as convert_stl does, into a finished part on `out`. `stats` counts
-// the triangles written, those kept; `part_stats` says what the part got and why.
-part_status convert_part(byte_source& in, std::optional<std::uint64_t> size, byte_sink& out,
-                         convert_stats& stats, const convert_options& options,
-                         const part_options& part, part_stats& part_stats);
+// the triangles written, those kept; `part_stats` says what the part got and why. `progress`,
+// when given, hears how far the work after the reading has come.
+conversion_result convert_part(byte_source& in, std::optional<std::uint64_t> size, byte_sink& out,
+                               convert_stats& stats, const convert_options& options,
+                               const part_options& part, part_stats& part_stats,
+                               const part_limits& limits = {}, build_progress* progress = nullptr);
 
 }  // namespace facetor

@@ -21,12 +21,13 @@ namespace facetor {
 // --- Storage that grows without copying ------------------------------------------------------
 // A vector that doubles copies everything it holds and, for a moment, needs three times its
 // size; blocks of fixed size keep the peak memory of a large mesh close to what it holds. A
-// block is a huge page, except the first: a small mesh touches only the small pages it fills.
+// block is a huge page (where the system gives them), except the first: a small mesh touches
+// only the small pages it fills.
 
-// A new block, the first one in small pages.
+// A new block, the first one in small pages; not zeroed, as it is filled from its start.
 template <class T>
 page_array<T> new_block(std::size_t size, std::size_t blocks_before) {
-  return page_array<T>(size, blocks_before > 0);
+  return page_array<T>(size, blocks_before > 0, false, false);
 }
 
 template <class T>
@@ -42,19 +43,19 @@ class block_vector {
   const T& operator[](std::size_t i) const { return blocks_[i / block_size][i % block_size]; }
 
  private:
-  // A power of two, so that finding a value takes a shift, not a division; a huge page holds
-  // it, its last eighth unused for values of 28 bytes.
-  static constexpr std::size_t block_size = std::bit_floor(huge_page_size / sizeof(T));
+  // A power of two, so that finding a value takes a shift, not a division; a block's bytes
+  // hold it, their last eighth unused for values of 28 bytes.
+  static constexpr std::size_t block_size = std::bit_floor(block_bytes / sizeof(T));
   std::vector<page_array<T>> blocks_;
   std::size_t size_ = 0;
 };
 
-// Packed vertex texts, one after another in blocks of a huge page; a text never spans two
+// Packed vertex texts, one after another in blocks of block_bytes; a text never spans two
 // blocks, so it is one view. Positions are 32-bit: 4 GiB of texts, far more than memory holds
 // for 32-bit vertex numbers.
 class text_store {
  public:
-  static constexpr std::size_t block_size = huge_page_size;
+  static constexpr std::size_t block_size = block_bytes;
   // A text up to this long is copied as one piece of this size, which takes a few moves where
   // a copy of any size takes a loop; it may reach past the text into the room after it.
   static constexpr std::size_t copy_piece = 32;

@@ -55,7 +55,7 @@ exit_status convert_one(const command_line& command) {
   std::optional<progress_style> style = progress_wanted(command);
   if (!style) return run_file(job, to);
   // The messages wait until the progress line is gone, so that they cannot run into it.
-  progress_meter meter(*style, total_size(std::span(&command.stl_name, 1)), 0);
+  progress_meter meter(*style, total_size(std::span(&command.stl_name, 1)), 0, command.part);
   std::string messages, statistics, warnings;
   const run_messages shown = to;
   to.messages.text = &messages;
@@ -73,7 +73,7 @@ exit_status convert_one(const command_line& command) {
 exit_status convert_each(const command_line& command) {
   std::optional<progress_meter> meter;
   if (std::optional<progress_style> style = progress_wanted(command))
-    meter.emplace(*style, total_size(command.names), command.names.size());
+    meter.emplace(*style, total_size(command.names), command.names.size(), command.part);
   return run_batch(command, meter ? &*meter : nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "program/progress.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "common/compat.hpp"
@@ -24,9 +25,9 @@ std::string one_decimal(double value) {
 
 std::string megabytes(std::uint64_t bytes) { return one_decimal(double(bytes) / 1e6) + " MB"; }
 
-// "42 s" under a minute, else "3:05".
+// "42 s" under a minute, else "3:05"; rounded up, so that work left never shows as "0 s".
 std::string duration(double seconds) {
-  const auto whole = static_cast<std::uint64_t>(seconds + 0.5);
+  const auto whole = static_cast<std::uint64_t>(std::ceil(seconds));
   if (whole < 60) return std::to_string(whole) + " s";
   const std::uint64_t s = whole % 60;
   return std::to_string(whole / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
@@ -40,10 +41,11 @@ void write_stderr(const std::string& text) {
 }  // namespace
 
 progress_meter::progress_meter(progress_style style, std::uint64_t total_bytes,
-                               std::size_t total_files)
+                               std::size_t total_files, bool builds)
     : style_(style),
       total_bytes_(total_bytes),
       total_files_(total_files),
+      builds_(builds),
       start_(clock::now()),
       next_draw_(std::chrono::duration_cast<clock::duration>(style == progress_style::terminal
                                                                  ? clock::duration(terminal_delay)
@@ -52,6 +54,11 @@ progress_meter::progress_meter(progress_style style, std::uint64_t total_bytes,
 
 void progress_meter::add_bytes(std::uint64_t bytes) {
   bytes_.fetch_add(bytes, std::memory_order_relaxed);
+  maybe_draw();
+}
+
+void progress_meter::add_built(std::uint64_t bytes) {
+  built_.fetch_add(bytes, std::memory_order_relaxed);
   maybe_draw();
 }
 
@@ -81,23 +88,28 @@ void progress_meter::finish() {
 std::string progress_meter::line(double seconds) const { return line_of(seconds, counted()); }
 
 progress_meter::counts progress_meter::counted() const {
-  return {bytes_.load(std::memory_order_relaxed), files_.load(std::memory_order_relaxed)};
+  return {bytes_.load(std::memory_order_relaxed), built_.load(std::memory_order_relaxed),
+          files_.load(std::memory_order_relaxed)};
 }
 
 std::string progress_meter::line_of(double seconds, const counts& done) const {
   const std::uint64_t bytes = done.bytes;
+  // The percentage and the time left go by the work: the bytes read, and with a part the
+  // work after reading as well.
+  const std::uint64_t total_work = builds_ ? 2 * total_bytes_ : total_bytes_;
+  const std::uint64_t work = std::min(bytes + (builds_ ? done.built : 0), total_work);
   std::string text;
   if (total_files_ > 0)
     text = std::to_string(done.files) + " of " + std::to_string(total_files_) + " files, ";
   text += megabytes(bytes);
   if (total_bytes_ > 0)
-    text += " of " + megabytes(total_bytes_) + " (" +
-            std::to_string(std::min<std::uint64_t>(bytes, total_bytes_) * 100 / total_bytes_) +
-            "%)";
+    text +=
+        " of " + megabytes(total_bytes_) + " (" + std::to_string(work * 100 / total_work) + "%)";
   const double rate = seconds > 0 ? double(bytes) / seconds : 0;
   text += ", " + one_decimal(rate / 1e6) + " MB/s";
-  if (total_bytes_ > bytes && rate > 0)
-    text += ", " + duration(double(total_bytes_ - bytes) / rate) + " left";
+  const double work_rate = seconds > 0 ? double(work) / seconds : 0;
+  if (total_work > work && work_rate > 0)
+    text += ", " + duration(double(total_work - work) / work_rate) + " left";
   return text;
 }
 

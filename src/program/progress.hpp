@@ -25,14 +25,18 @@ enum class progress_style {
 // add_bytes(), file_done() and hold() may be called from any thread.
 class progress_meter {
  public:
-  // `total_bytes` 0: not known (a pipe); `total_files` 0: a run of one file.
-  progress_meter(progress_style style, std::uint64_t total_bytes, std::size_t total_files);
+  // `total_bytes` 0: not known (a pipe); `total_files` 0: a run of one file. With `builds`
+  // (--part), the work after the reading counts as much as the reading itself.
+  progress_meter(progress_style style, std::uint64_t total_bytes, std::size_t total_files,
+                 bool builds = false);
   progress_meter(const progress_meter&) = delete;
   progress_meter& operator=(const progress_meter&) = delete;
 
   // Counts bytes read; draws when the last update is old enough. Costs an atomic add and a
   // clock read.
   void add_bytes(std::uint64_t bytes);
+  // Counts work after the reading, in bytes of the input it stands for.
+  void add_built(std::uint64_t bytes);
   // Counts a file finished.
   void file_done();
   // Erases the line and keeps it away while the caller holds the lock, so that messages on
@@ -48,6 +52,7 @@ class progress_meter {
   using clock = std::chrono::steady_clock;
   struct counts {
     std::uint64_t bytes = 0;
+    std::uint64_t built = 0;
     std::size_t files = 0;
     bool operator==(const counts&) const = default;
   };
@@ -60,8 +65,10 @@ class progress_meter {
   const progress_style style_;
   const std::uint64_t total_bytes_;
   const std::size_t total_files_;
+  const bool builds_;
   const clock::time_point start_;
   std::atomic<std::uint64_t> bytes_{0};
+  std::atomic<std::uint64_t> built_{0};
   std::atomic<std::size_t> files_{0};
   std::atomic<std::int64_t> next_draw_;  // clock ticks since start_ before which nothing is drawn
   std::mutex drawing_;

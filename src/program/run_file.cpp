@@ -34,29 +34,37 @@ std::string part_summary(const part_stats& part) {
   return text + why;
 }
 
-// Converts into a finished part; a mesh too large for the part's tables is reported apart.
-convert_status convert_as_part(const file_conversion& job, byte_source& in,
-                               std::optional<std::uint64_t> size, byte_sink& out,
-                               convert_stats& stats, part_stats& part, bool& too_large) {
+// Converts into a finished part, named after the output's file.
+conversion convert_as_part(const file_conversion& job, byte_source& in,
+                           std::optional<std::uint64_t> size, byte_sink& out,
+                           build_progress* progress) {
   part_options options = job.part_header;
   // The names without their folders as this platform writes them (Windows with '\' too).
   auto base = [](const std::string& name) { return name_of(path_of(name).filename()); };
   options.name = part_file_name(base(job.stl_name), base(job.dat_name));
-  switch (convert_part(in, size, out, stats, job.options, options, part)) {
-    case part_status::ok:
-      return convert_status::ok;
-    case part_status::read_failed:
-      return convert_status::read_failed;
-    case part_status::not_stl:
-      return convert_status::not_stl;
-    case part_status::write_failed:
-      return convert_status::write_failed;
-    case part_status::too_large:
-      too_large = true;
-      return convert_status::write_failed;
-  }
-  return convert_status::write_failed;
+  conversion done;
+  done.result =
+      convert_part(in, size, out, done.stats, job.options, options, done.part, {}, progress);
+  return done;
 }
+
+// The work of a part after its reading, counted on the progress line as a share of the
+// input's size (none for an input of unknown size: the line then shows no percentage).
+class build_counter final : public build_progress {
+ public:
+  build_counter(progress_meter& meter, std::uint64_t size) : meter_(meter), size_(size) {}
+  void built(double fraction) override {
+    const auto target = static_cast<std::uint64_t>(fraction * static_cast<double>(size_));
+    if (target <= reported_) return;
+    meter_.add_built(target - reported_);
+    reported_ = target;
+  }
+
+ private:
+  progress_meter& meter_;
+  std::uint64_t size_;
+  std::uint64_t reported_ = 0;
+};
 
 void say_too_many_files(const run_messages& to, const file_conversion& job) {
   say(to.messages, "Too many files open to convert STL file %s.\n",
@@ -103,10 +111,13 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to,
   // told binary by a NUL in their first bytes alone.
   std::optional<std::uint64_t> size;
   if (in.regular) size = in.size;
-  conversion done = convert_input(job, source, size, out);
+  std::optional<build_counter> building;
+  if (to.progress && job.part) building.emplace(*to.progress, size.value_or(0));
+  conversion done = convert_input(job, source, size, out, building ? &*building : nullptr);
+  if (building) building->built(1);  // a failed build is over too
   in.handle.close();
-  if (done.status == convert_status::ok && !commit_output(out))
-    done.status = convert_status::write_failed;
+  if (done.result == conversion_result::ok && !commit_output(out))
+    done.result = conversion_result::write_failed;
   stats = done.stats;
   return report_conversion(job, done, to);
 }
@@ -114,29 +125,28 @@ exit_status convert_opened(const file_conversion& job, const run_messages& to,
 }  // namespace
 
 conversion convert_input(const file_conversion& job, byte_source& in,
-                         std::optional<std::uint64_t> size, byte_sink& out) {
+                         std::optional<std::uint64_t> size, byte_sink& out,
+                         build_progress* progress) {
+  if (job.part) return convert_as_part(job, in, size, out, progress);
   conversion done;
-  done.status = job.part
-                    ? convert_as_part(job, in, size, out, done.stats, done.part, done.too_large)
-                    : convert_stl(in, size, out, done.stats, job.options);
+  done.result = result_of(convert_stl(in, size, out, done.stats, job.options));
   return done;
 }
 
 exit_status report_conversion(const file_conversion& job, const conversion& done,
                               const run_messages& to) {
-  switch (done.status) {
-    case convert_status::ok:
+  switch (done.result) {
+    case conversion_result::ok:
       break;
-    case convert_status::read_failed:
-    case convert_status::not_stl:
+    case conversion_result::read_failed:
+    case conversion_result::not_stl:
       say(to.messages, "Cannot read STL file %s.\n", shown_name(job.stl_name).c_str());
       return exit_failed;
-    case convert_status::write_failed:
-      if (done.too_large) {
-        say(to.messages, "STL file %s has too many vertices for --part.\n",
-            shown_name(job.stl_name).c_str());
-        return exit_failed;
-      }
+    case conversion_result::too_large:
+      say(to.messages, "STL file %s has too many vertices for --part.\n",
+          shown_name(job.stl_name).c_str());
+      return exit_failed;
+    case conversion_result::write_failed:
       say(to.messages, "Cannot write DAT file %s.\n", shown_name(job.dat_name).c_str());
       return exit_failed;
   }

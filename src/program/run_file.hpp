@@ -54,15 +54,16 @@ exit_status run_file(const file_conversion& job, const run_messages& to,
 
 // What converting one input gave.
 struct conversion {
-  convert_status status = convert_status::ok;
-  bool too_large = false;  // a part's mesh had more vertices or triangles than it can number
+  conversion_result result = conversion_result::ok;
   convert_stats stats;
   part_stats part;  // with --part
 };
 
-// Converts `in` (of `size` bytes, when known) into `out` as `job` asks: plainly or as a part.
+// Converts `in` (of `size` bytes, when known) into `out` as `job` asks: plainly or as a part,
+// whose work after the reading `progress` hears of when given.
 conversion convert_input(const file_conversion& job, byte_source& in,
-                         std::optional<std::uint64_t> size, byte_sink& out);
+                         std::optional<std::uint64_t> size, byte_sink& out,
+                         build_progress* progress = nullptr);
 
 // Says what became of a conversion, its output put in place or not: a failure's message, or
 // the warning for an input without STL and, with --stats, the counts. Returns the exit status.

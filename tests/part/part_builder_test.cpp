@@ -15,6 +15,7 @@
 
 #include "common/compat.hpp"
 #include "core/format_g.hpp"
+#include "core/streams.hpp"
 #include "facetor/convert.hpp"
 #include "part/part_builder.hpp"
 
@@ -63,19 +64,15 @@ struct built {
   part_stats stats;
 };
 
-// Converts `stl` as --part does (colour 16 at the start) and builds the part, handing the
-// builder its text in pieces of 7 bytes so that lines arrive cut anywhere.
+// Converts `stl` as --part does (colour 16 at the start), reading it in pieces of 7 bytes so
+// that lines arrive cut anywhere.
 built build(const std::string& stl, part_options options = {.name = "test.dat"}) {
-  std::string ldraw;
+  chunked_source in(stl, 7);
   convert_stats convert;
-  EXPECT_EQ(convert_memory(stl, ldraw, convert, {.colour = 16}), convert_status::ok);
-  part_builder builder;
-  for (std::size_t at = 0; at < ldraw.size(); at += 7)
-    EXPECT_TRUE(
-        builder.write(std::span(ldraw).subspan(at, std::min<std::size_t>(7, ldraw.size() - at))));
   string_sink out;
   built result;
-  EXPECT_EQ(builder.finish(out, options, result.stats), part_status::ok);
+  EXPECT_EQ(convert_part(in, stl.size(), out, convert, {.colour = 16}, options, result.stats),
+            conversion_result::ok);
   result.part = out.text;
   return result;
 }
@@ -407,8 +404,10 @@ TEST(PartBuilder, TetrahedronAtAnyScaleGetsTheSamePart) {
   const built unit = tetrahedron(1);
   ASSERT_TRUE(unit.stats.certified);
   ASSERT_EQ(unit.stats.edge_lines, 6u);
-  for (double scale : {1e-100, 1e100}) {
+  for (double scale : {1e-300, 1e-100, 1e100, 1e300}) {
     const built part = tetrahedron(scale);
+    // A volume too small or too large for a double keeps its sign.
+    EXPECT_GT(part.stats.volume, 0) << scale;
     EXPECT_EQ(part.stats.triangles, 4u) << scale;
     EXPECT_EQ(part.stats.degenerate, 0u) << scale;
     EXPECT_TRUE(part.stats.certified) << scale;
@@ -416,6 +415,69 @@ TEST(PartBuilder, TetrahedronAtAnyScaleGetsTheSamePart) {
     EXPECT_EQ(part.stats.conditional_lines, unit.stats.conditional_lines) << scale;
     EXPECT_EQ(unscaled(part.part, scale), unscaled(unit.part, 1)) << scale;
   }
+}
+
+// A binary STL of `facets`, each coordinate the float that `to_float` makes of it.
+template <class ToFloat>
+std::string binary_stl(const std::vector<facet>& facets, ToFloat to_float) {
+  std::string stl(80, ' ');
+  auto put32 = [&stl](std::uint32_t word) {
+    for (int i = 0; i < 4; ++i) stl += static_cast<char>(word >> (8 * i) & 0xFF);
+  };
+  put32(static_cast<std::uint32_t>(facets.size()));
+  for (std::size_t f = 0; f < facets.size(); ++f) {
+    for (int i = 0; i < 3; ++i) put32(0);  // the normal, which nothing reads
+    for (int k = 0; k < 3; ++k)
+      for (int i = 0; i < 3; ++i)
+        put32(compat::bit_cast<std::uint32_t>(to_float(f, k, i, facets[f][k][i])));
+    stl += std::string(2, '\0');
+  }
+  return stl;
+}
+
+TEST(PartBuilder, BinaryVerticesAreOnePointWhenTheirTextsAre) {
+  // A binary cube is the ASCII cube's part. Floats whose bits differ but whose text is the
+  // same are one point (a corner moved by one unit in the last place still prints "1"), and
+  // floats whose texts differ are two ("-0" is not "0"), however close.
+  const std::vector<facet> cube = unit_cube();
+  auto exact = [](std::size_t, int, int, double v) { return static_cast<float>(v); };
+  auto one_ulp_up = [](std::size_t f, int k, int i, double v) {
+    const auto x = static_cast<float>(v);
+    return x != 0 && (f + k + i) % 2 ? std::nextafter(x, 2.0f) : x;
+  };
+  auto minus_zero_once = [](std::size_t f, int k, int i, double v) {
+    return f == 0 && k == 0 && i == 0 ? -0.0f : static_cast<float>(v);
+  };
+  const built ascii = build(ascii_stl({{"", cube}}));
+  ASSERT_TRUE(ascii.stats.certified);
+  EXPECT_EQ(build(binary_stl(cube, exact)).part, ascii.part);
+  const built moved = build(binary_stl(cube, one_ulp_up));
+  EXPECT_EQ(moved.part, ascii.part);
+  const built apart = build(binary_stl(cube, minus_zero_once));
+  EXPECT_FALSE(apart.stats.certified);
+  // The two sides at the lone "-0" corner, and the two they should have met.
+  EXPECT_EQ(apart.stats.open_edges, 4u);
+  EXPECT_EQ(lines_of_type(apart.part, '3').front(), "3 16 -0 0 0 0 0 1 0 1 1");
+}
+
+TEST(PartBuilder, BinaryFacetsSharingNoVertexStillWeldWhenRepeated) {
+  // 30,000 facets with vertices of their own, three times over: the builder stops keeping bits
+  // seen once when they do not repeat, and must still find the second copy's vertices by
+  // their text and the third's by either way. Every repeat is a duplicate.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> coordinate(-500, 500);
+  std::vector<facet> facets(30'000);
+  for (facet& f : facets)
+    for (point& p : f) p = {coordinate(random), coordinate(random), coordinate(random)};
+  std::vector<facet> three_times;
+  for (int copy = 0; copy < 3; ++copy)
+    three_times.insert(three_times.end(), facets.begin(), facets.end());
+  auto exact = [](std::size_t, int, int, double v) { return static_cast<float>(v); };
+  const built part = build(binary_stl(three_times, exact));
+  EXPECT_EQ(part.stats.triangles, facets.size());
+  EXPECT_EQ(part.stats.duplicate, 2 * facets.size());
+  EXPECT_EQ(part.stats.degenerate, 0u);
+  EXPECT_EQ(part.stats.open_edges, 3 * facets.size());
 }
 
 TEST(PartBuilder, OfSolidHeadersWithNoTriangleBetweenOnlyTheLastIsWritten) {
@@ -447,28 +509,26 @@ TEST(PartBuilder, MeshesBeyondTheLimitsAreRefused) {
   // refused unwritten.
   struct row {
     part_limits limits;
-    part_status status;
+    conversion_result result;
   };
   const row rows[] = {
-      {{.vertices = 8, .triangles = 12}, part_status::ok},
-      {{.vertices = 7, .triangles = 12}, part_status::too_large},
-      {{.vertices = 8, .triangles = 11}, part_status::too_large},
+      {{.vertices = 8, .triangles = 12}, conversion_result::ok},
+      {{.vertices = 7, .triangles = 12}, conversion_result::too_large},
+      {{.vertices = 8, .triangles = 11}, conversion_result::too_large},
   };
-  std::string ldraw;
-  convert_stats convert;
-  ASSERT_EQ(convert_memory(ascii_stl({{"cube", unit_cube()}}), ldraw, convert, {.colour = 16}),
-            convert_status::ok);
+  const std::string stl = ascii_stl({{"cube", unit_cube()}});
   for (const row& r : rows) {
     const std::string why =
         std::to_string(r.limits.vertices) + " vertices, " + std::to_string(r.limits.triangles);
-    part_builder builder(r.limits);
-    // Triangles are numbered in batches, so the write may take them all before a count is
-    // past its limit; finish tells.
-    builder.write(ldraw);
+    chunked_source in(stl);
+    convert_stats convert;
     string_sink out;
     part_stats stats;
-    EXPECT_EQ(builder.finish(out, {.name = "c.dat"}, stats), r.status) << why;
-    EXPECT_EQ(out.text.empty(), r.status != part_status::ok) << why;
+    EXPECT_EQ(convert_part(in, stl.size(), out, convert, {.colour = 16}, {.name = "c.dat"}, stats,
+                           r.limits),
+              r.result)
+        << why;
+    EXPECT_EQ(out.text.empty(), r.result != conversion_result::ok) << why;
   }
 }
 

@@ -34,6 +34,20 @@ TEST(Progress, LineShowsDonePercentRateAndTimeLeft) {
   EXPECT_EQ(batch.line(1.0), "2 of 200 files, 10.0 MB of 1000.0 MB (1%), 10.0 MB/s, 1:39 left");
 }
 
+TEST(Progress, APartsBuildCountsAsMuchAsItsReading) {
+  // All of the input read is half the work of a part: the line stays below 100% and keeps a
+  // time left until the build is done, and a moment of work left is never "0 s".
+  progress_meter part(progress_style::lines, 100'000'000, 0, true);
+  part.add_bytes(100'000'000);
+  EXPECT_EQ(part.line(2.0), "100.0 MB of 100.0 MB (50%), 50.0 MB/s, 2 s left");
+  part.add_built(70'000'000);
+  EXPECT_EQ(part.line(3.0), "100.0 MB of 100.0 MB (85%), 33.3 MB/s, 1 s left");
+  part.add_built(29'990'000);
+  EXPECT_EQ(part.line(4.0), "100.0 MB of 100.0 MB (99%), 25.0 MB/s, 1 s left");
+  part.add_built(10'000);
+  EXPECT_EQ(part.line(4.0), "100.0 MB of 100.0 MB (100%), 25.0 MB/s");
+}
+
 TEST(Progress, TheLastLineIsPrintedOnce) {
   // The last file's end draws a line when the last update is old enough; the end of the run
   // then has nothing new to show.

@@ -1,0 +1,192 @@
+// The mesh of a part as its phases share it: the vertices kept (their texts and coordinates),
+// the triangles, the solid headers, the enclosed volume. Private to the part builder.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/compat.hpp"
+#include "facetor/convert.hpp"
+#include "part/part_builder.hpp"
+#include "part/vertex_store.hpp"
+
+namespace facetor {
+
+// --- Geometry --------------------------------------------------------------------------------
+
+struct point {
+  double x, y, z;
+};
+inline point operator-(point a, point b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline point cross(point a, point b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double dot(point a, point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Two to the power `exponent`, from -1022 to 1023.
+inline double power_of_two(int exponent) {
+  return compat::bit_cast<double>(static_cast<std::uint64_t>(1023 + exponent) << 52);
+}
+// `a` times two to the power `exponent` (-2044 to 2046), in two steps: the widest exponents
+// have no power of two of their own. (A multiplication, where the library's ldexp is a call.)
+inline point scaled(point a, int exponent) {
+  const double half = power_of_two(exponent / 2), rest = power_of_two(exponent - exponent / 2);
+  return {a.x * half * rest, a.y * half * rest, a.z * half * rest};
+}
+// The power of two that brings the largest magnitude of `values` to between 1 and 2; 0 when
+// they are all zero, or one is infinite.
+inline int unit_exponent(std::span<const double> values) {
+  double largest = 0;
+  for (double v : values) largest = std::max(largest, std::abs(v));
+  if (!(largest > 0) || !std::isfinite(largest)) return 0;
+  const int biased = static_cast<int>(compat::bit_cast<std::uint64_t>(largest) >> 52);
+  return biased > 0 ? 1023 - biased : -std::ilogb(largest);
+}
+
+// A sum of terms of any size, kept as a value times a power of two: each term comes scaled
+// near unit size with the power that undoes it, so that volumes of meshes near 1e-300 or
+// 1e300 neither vanish nor overflow. Powers of two scale every result exactly, so for a mesh
+// of ordinary size the sum is the plain sum's, bit for bit.
+class scaled_sum {
+ public:
+  // Adds term * 2^power.
+  void add(double term, int power) {
+    if (value_ == 0) {
+      value_ = term;
+      power_ = power;
+      return;
+    }
+    if (power > power_) {
+      value_ = times_power_of_two(value_, power_ - power);
+      power_ = power;
+    }
+    value_ += times_power_of_two(term, power - power_);
+  }
+  // The sum divided by `divisor`, as a double: when it is too small for one, the smallest of
+  // its sign; when too large, infinite.
+  double divided(double divisor) const {
+    const double total = times_power_of_two(value_ / divisor, power_);
+    return total == 0 && value_ != 0
+               ? std::copysign(std::numeric_limits<double>::denorm_min(), value_)
+               : total;
+  }
+
+ private:
+  static double times_power_of_two(double x, int exponent) {
+    for (; exponent > 1023; exponent -= 1023) x *= power_of_two(1023);
+    for (; exponent < -1022; exponent += 1022) {
+      x *= power_of_two(-1022);
+      if (x == 0) return x;
+    }
+    return x * power_of_two(exponent);
+  }
+
+  double value_ = 0;
+  int power_ = 0;
+};
+
+// Six times the signed volume of the tetrahedron of a triangle's corners and `origin`, added
+// to `sum` (subtracted with `sign` -1), the corners brought near unit size first.
+inline void add_volume(scaled_sum& sum, const point (&p)[3], point origin, double sign = 1) {
+  point d[3] = {p[0] - origin, p[1] - origin, p[2] - origin};
+  const double all[9] = {d[0].x, d[0].y, d[0].z, d[1].x, d[1].y, d[1].z, d[2].x, d[2].y, d[2].z};
+  const int to_unit = unit_exponent(all);
+  for (point& q : d) q = scaled(q, to_unit);
+  sum.add(sign * dot(d[0], cross(d[1], d[2])), -3 * to_unit);
+}
+
+// --- The mesh --------------------------------------------------------------------------------
+
+constexpr std::uint32_t no_index = std::numeric_limits<std::uint32_t>::max();
+
+struct triangle {
+  std::uint32_t v[3];  // vertex numbers, in the order written
+  float normal[3];     // unit normal, for crease angles
+  std::uint16_t colour;
+  std::uint8_t lines;  // the edge_line of each edge it has first, two bits each
+};
+
+// The colour of a triangle found to be a duplicate once the input is read.
+constexpr std::uint16_t dropped = 0xFFFF;
+
+// What one edge gets.
+enum edge_line : std::uint8_t { no_line = 0, edge_line_2 = 1, conditional_line_5 = 2 };
+
+// A solid header, written before the triangle numbered `before`.
+struct solid_header {
+  std::uint32_t before;
+  std::string name;
+};
+
+struct part_mesh {
+  text_store texts;
+  block_vector<std::uint32_t> vertex_texts;  // each vertex's text position
+  block_vector<point> points;                // each vertex's coordinates: its text's values
+  block_vector<triangle> triangles;          // those kept
+  std::vector<solid_header> solids;
+  std::optional<std::string> first_solid;  // the first header's name, for the title
+  bool has_origin = false;
+  point origin{};         // the first vertex kept: volumes are summed around it
+  scaled_sum six_volume;  // six times the enclosed volume
+  std::uint64_t degenerate = 0;
+  std::uint64_t seed = 0;  // this run's seed for the hashes: nothing written depends on it
+
+  // A vertex's text as kept, packed.
+  std::string_view packed_text(std::uint32_t v) const {
+    std::optional<std::uint32_t> next;
+    if (v + 1 < vertex_texts.size()) next = vertex_texts[v + 1];
+    return texts.text(vertex_texts[v], next);
+  }
+  // Writes a vertex's text as written at `out`, which has room for max_vertex_text bytes;
+  // returns the end of what it wrote.
+  char* put_text(std::uint32_t v, char* out) const { return unpack(packed_text(v), out); }
+};
+
+// --- The phases ------------------------------------------------------------------------------
+
+// Cleaning (cleaning.cpp). The doubled area of the triangle of `p` and its unit normal; false
+// when it has none to speak of (two equal vertices, three on one line, or a coordinate that is
+// not finite): such a triangle is dropped as it comes.
+bool has_area(const point (&p)[3], float (&normal)[3]);
+// Marks every triangle with the vertices of an earlier one as dropped, takes its volume back
+// out, and returns how many there were.
+std::uint64_t drop_duplicates(part_mesh& mesh);
+
+// Edges and lines (edges.cpp). The triangles that have each edge, found through a hash of its
+// two vertices. A corner is 3 t + k, the edge from v[k] to v[(k + 1) % 3] of triangle t; slots
+// hold corners + 1, so that zero is empty.
+struct edge_slot {
+  std::uint32_t low, high;  // the edge's vertices, low < high
+  std::uint32_t first;      // the corner of the first triangle that has it
+  std::uint32_t second;     // the second one's, 0 when none, `crowded` past two
+};
+constexpr std::uint32_t crowded = no_index;
+page_array<edge_slot> pair_edges(const block_vector<triangle>& triangles, std::uint64_t seed);
+// Notes each edge's line at the first triangle that has it (triangle::lines) and a
+// conditional line's fourth vertex at its corner; returns the counts of edge and conditional
+// lines.
+struct line_counts {
+  std::uint64_t edge = 0;
+  std::uint64_t conditional = 0;
+};
+line_counts choose_lines(part_mesh& mesh, std::span<const edge_slot> edges, double edge_angle,
+                         page_array<std::uint32_t>& fourth_vertices);
+
+// The certificate (certificate.cpp): counts the open, inconsistently wound and crowded edges
+// into `stats`, with the volume, and says whether the part is certified. The place where
+// repairs of the winding will join.
+void check_certificate(const part_mesh& mesh, std::span<const edge_slot> edges, part_stats& stats);
+
+// Writing (writing.cpp): the header, the triangles with their solid headers, then the edge
+// and conditional lines; false when a write failed.
+bool write_lines(const part_mesh& mesh, std::span<const std::uint32_t> fourth_vertices,
+                 const part_options& options, const part_stats& stats, byte_sink& out);
+
+}  // namespace facetor

@@ -1,0 +1,138 @@
+// Writing the part: the header, the triangles kept with their solid headers in the input's
+// order, then the edge and conditional lines.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+
+#include "core/ldraw_writer.hpp"
+#include "part/mesh.hpp"
+
+namespace facetor {
+
+namespace {
+
+// Texts up to this long are copied as one word of this size: the room copied from and to must
+// reach this far past the text.
+constexpr std::size_t copy_word = 32;
+
+// Copies the `size` bytes of `text` to `out`; returns the end of the copy. The word copied may
+// reach into the copy itself when the text lies just before it.
+char* put_copy(char* out, const char* text, std::size_t size) {
+  if (size <= copy_word)
+    std::memmove(out, text, copy_word);
+  else
+    std::memmove(out, text, size);
+  return out + size;
+}
+
+// Keeps control characters out of the header: each becomes a blank.
+std::string one_line(std::string_view text) {
+  std::string line(text);
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return line;
+}
+
+}  // namespace
+
+bool write_lines(const part_mesh& mesh, std::span<const std::uint32_t> fourth_vertices,
+                 const part_options& options, const part_stats& stats, byte_sink& out) {
+  const block_vector<triangle>& triangles = mesh.triangles;
+  ldraw_writer writer(out);
+  std::string title = options.title;
+  if (title.empty())
+    title = mesh.first_solid ? *mesh.first_solid : options.name.substr(0, options.name.rfind('.'));
+  writer.append("0 " + one_line(title) + "\n0 Name: " + one_line(options.name) + "\n");
+  if (!options.author.empty()) writer.append("0 Author: " + one_line(options.author) + "\n");
+  writer.append("0 !LDRAW_ORG Unofficial_Part\n");
+  writer.append(stats.certified ? "0 BFC CERTIFY CCW\n\n" : "0 BFC NOCERTIFY\n\n");
+
+  // Lines are put together in a block of several kilobytes, handed to the writer when nearly
+  // full: "3 C", "2 24" or "5 24", then up to four vertices, each a blank and its text, and
+  // room for a copy of a whole word past a text's end.
+  constexpr std::size_t longest_line = 8 + 4 * (1 + max_vertex_text) + 1 + copy_word;
+  std::array<char, 4096> block;
+  std::size_t used = 0;
+  auto flush = [&] {
+    writer.append({block.data(), used});
+    used = 0;
+  };
+  auto line_start = [&] {
+    if (block.size() - used < longest_line) flush();
+    return block.data() + used;
+  };
+  auto line_end = [&](char* end) {
+    *end++ = '\n';
+    used = static_cast<std::size_t>(end - block.data());
+  };
+  auto put_vertex = [&mesh](char* out, std::uint32_t v) {
+    *out++ = ' ';
+    return mesh.put_text(v, out);
+  };
+  std::size_t next_solid = 0;
+  auto solid_headers_before = [&](std::uint32_t t) {
+    for (; next_solid < mesh.solids.size() && mesh.solids[next_solid].before <= t; ++next_solid) {
+      flush();
+      writer.solid_header(mesh.solids[next_solid].name);
+    }
+  };
+  for (std::uint32_t t = 0; t < triangles.size(); ++t) {
+    solid_headers_before(t);
+    const triangle& tri = triangles[t];
+    if (tri.colour == dropped) continue;
+    char* out = line_start();
+    *out++ = '3';
+    *out++ = ' ';
+    out = std::to_chars(out, out + 5, tri.colour).ptr;
+    for (std::uint32_t v : tri.v) out = put_vertex(out, v);
+    line_end(out);
+  }
+  solid_headers_before(no_index);
+
+  if (stats.edge_lines + stats.conditional_lines > 0) {
+    char* out = line_start();
+    line_end(out);
+  }
+  // A triangle's texts are unpacked once for all its lines: a text already in the block is
+  // copied from there, as long as the block has not been handed on.
+  const char* corner_texts[3];
+  std::size_t corner_sizes[3];
+  auto put_corner = [&](char* out, const triangle& tri, int k) {
+    *out++ = ' ';
+    if (corner_texts[k]) return put_copy(out, corner_texts[k], corner_sizes[k]);
+    char* end = mesh.put_text(tri.v[k], out);
+    corner_texts[k] = out;
+    corner_sizes[k] = static_cast<std::size_t>(end - out);
+    return end;
+  };
+  for (std::uint32_t t = 0; t < triangles.size(); ++t) {
+    const triangle& tri = triangles[t];
+    if (tri.lines == 0) continue;
+    std::fill_n(corner_texts, 3, nullptr);
+    for (int k = 0; k < 3; ++k) {
+      auto kind = static_cast<edge_line>((tri.lines >> (2 * k)) & 3);
+      if (kind == no_line) continue;
+      char* out = line_start();
+      if (out == block.data()) std::fill_n(corner_texts, 3, nullptr);
+      std::memcpy(out, kind == edge_line_2 ? "2 24" : "5 24", 4);
+      out = put_corner(put_corner(out + 4, tri, k), tri, (k + 1) % 3);
+      if (kind == conditional_line_5)
+        out =
+            put_vertex(put_corner(out, tri, (k + 2) % 3), fourth_vertices[std::size_t{t} * 3 + k]);
+      line_end(out);
+    }
+  }
+  flush();
+  return writer.finish();
+}
+
+std::string part_file_name(std::string_view stl_name, std::string_view dat_name) {
+  auto without_folder = [](std::string_view path) { return path.substr(path.rfind('/') + 1); };
+  if (dat_name != "-") return std::string(without_folder(dat_name));
+  if (stl_name == "-") return "out.dat";
+  std::string_view base = without_folder(stl_name);
+  return std::string(base.substr(0, base.rfind('.'))) + ".dat";
+}
+
+}  // namespace facetor
