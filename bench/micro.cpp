@@ -1,6 +1,7 @@
 // Micro-benchmarks of the kernels that decide facetor's speed: splitting and classifying lines,
-// reading the numbers of a vertex line, formatting a coordinate, and the whole conversion in
-// memory. Run by bench/run; any Google Benchmark flag works (--benchmark_filter=format).
+// reading the numbers of a vertex line, formatting a coordinate (and a part's number), and the
+// whole conversion in memory. Run by bench/run; any Google Benchmark flag works
+// (--benchmark_filter=format).
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -14,6 +15,7 @@
 #include "core/format_g.hpp"
 #include "facetor/convert.hpp"
 #include "facetor/string.hpp"
+#include "part/fixed_number.hpp"
 #include "stl_generator.hpp"
 
 using namespace facetor;
@@ -107,6 +109,14 @@ BENCHMARK_CAPTURE(format_coordinates, to_chars_general_6, [](char* first, char* 
 });
 BENCHMARK_CAPTURE(format_coordinates, snprintf_g, [](char* first, char* last, double v) {
   return std::snprintf(first, static_cast<std::size_t>(last - first), "%g", v);
+});
+// A part's numbers at three decimals: the fast path, and the plain snprintf("%.*f") way that
+// it must agree with.
+BENCHMARK_CAPTURE(format_coordinates, format_fixed_3, [](char* first, char* last, double v) {
+  return format_fixed(first, last, v, 3).ptr;
+});
+BENCHMARK_CAPTURE(format_coordinates, format_fixed_plain_3, [](char* first, char* last, double v) {
+  return format_fixed_plain(first, last, v, 3).ptr;
 });
 
 // The whole conversion, through the same code path as the program, into a string.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <numbers>
+#include <string_view>
 
 namespace {
 
@@ -103,6 +104,84 @@ void put_binary_facet(std::FILE* out, const facet& f) {
   std::fwrite("\0\0", 1, 2, out);  // the attribute word
 }
 
+// Writes the facet (a, b, c), its normal left at zero, in `encoding`.
+void put_facet(std::FILE* out, stl_encoding encoding, const std::array<float, 3>& a,
+               const std::array<float, 3>& b, const std::array<float, 3>& c) {
+  facet f{};
+  for (int k = 0; k < 3; ++k) {
+    f.vertices[0][k] = a[k];
+    f.vertices[1][k] = b[k];
+    f.vertices[2][k] = c[k];
+  }
+  if (encoding == stl_encoding::binary) {
+    put_binary_facet(out, f);
+  } else {
+    put_ascii_facet(out, f, encoding == stl_encoding::ascii_crlf ? "\r\n" : "\n");
+  }
+}
+
+// The start of a file of one solid named `name` holding `facets` facets.
+void put_start(std::FILE* out, stl_encoding encoding, const char* name, long facets) {
+  if (encoding == stl_encoding::binary) {
+    put_binary_header(out, facets);
+  } else {
+    std::fprintf(out, "solid %s%s", name, encoding == stl_encoding::ascii_crlf ? "\r\n" : "\n");
+  }
+}
+
+void put_end(std::FILE* out, stl_encoding encoding, const char* name) {
+  if (encoding != stl_encoding::binary)
+    std::fprintf(out, "endsolid %s%s", name, encoding == stl_encoding::ascii_crlf ? "\r\n" : "\n");
+}
+
+// The packed form and hash of a vertex text that the part builder's vertex table used, under
+// a seed fixed at 0 (the builder draws one per run). The crafted texts below are chosen
+// against it; with a seed drawn per run, texts crafted against any fixed function spread
+// like random ones, which is what the benchmark measures.
+std::uint64_t mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51'afd7'ed55'8ccd;
+  h ^= h >> 33;
+  return h;
+}
+
+std::uint64_t fixed_text_hash(std::string_view text) {
+  // Four-bit codes, two to a byte, the first in the high half; 15 fills an odd last byte.
+  constexpr std::string_view characters = "0123456789 +e-.";
+  unsigned char packed[64] = {};
+  const std::size_t size = (text.size() + 1) / 2;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto code = static_cast<unsigned char>(characters.find(text[i]));
+    packed[i / 2] |= static_cast<unsigned char>(i % 2 == 0 ? code << 4 : code);
+  }
+  if (text.size() % 2) packed[size - 1] |= 15;
+  std::uint64_t h = mix(size * 0x9e37'79b9'7f4a'7c15);
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, packed + i, 8);
+    h = (h ^ word) * 0x94d0'49bb'1331'11eb;
+    h ^= h >> 29;
+  }
+  std::uint64_t tail = 0;
+  if (i < size) std::memcpy(&tail, packed + i, size - i);  // little-endian, as the builder's
+  return mix(h ^ tail);
+}
+
+// A vertex text "d.ddddd d.ddddd d.ddddd" of random digits, the last of each non-zero: as
+// "%g" writes the values back, so the builder keeps these very texts.
+void random_vertex(random_bits& random, char (&text)[24]) {
+  for (int c = 0; c < 3; ++c) {
+    char* number = text + 8 * c;
+    std::uint64_t bits = random.next();
+    number[0] = static_cast<char>('1' + bits % 9);
+    number[1] = '.';
+    for (int d = 2; d < 6; ++d) number[d] = static_cast<char>('0' + (bits >>= 4) % 10);
+    number[6] = static_cast<char>('1' + (bits >> 4) % 9);
+    number[7] = c < 2 ? ' ' : '\0';
+  }
+}
+
 void write_binary(std::FILE* out, long facets, random_bits& random) {
   put_binary_header(out, facets);
   for (long i = 0; i < facets; ++i) put_binary_facet(out, make_facet(random));
@@ -138,25 +217,8 @@ void write_torus(std::FILE* out, stl_encoding encoding, long facets) {
                                 float(30 * std::sin(v))};
   };
   auto emit = [&](const std::array<float, 3>& a, const std::array<float, 3>& b,
-                  const std::array<float, 3>& c) {
-    facet f{};
-    for (int k = 0; k < 3; ++k) {
-      f.vertices[0][k] = a[k];
-      f.vertices[1][k] = b[k];
-      f.vertices[2][k] = c[k];
-    }
-    if (encoding == stl_encoding::binary) {
-      put_binary_facet(out, f);
-    } else {
-      put_ascii_facet(out, f, encoding == stl_encoding::ascii_crlf ? "\r\n" : "\n");
-    }
-  };
-  const char* eol = encoding == stl_encoding::ascii_crlf ? "\r\n" : "\n";
-  if (encoding == stl_encoding::binary) {
-    put_binary_header(out, 2 * along * across);
-  } else {
-    std::fprintf(out, "solid torus%s", eol);
-  }
+                  const std::array<float, 3>& c) { put_facet(out, encoding, a, b, c); };
+  put_start(out, encoding, "torus", 2 * along * across);
   // Quads wound so that (along) x (across) points out of the tube.
   for (long i = 0; i < along; ++i) {
     for (long j = 0; j < across; ++j) {
@@ -164,5 +226,37 @@ void write_torus(std::FILE* out, stl_encoding encoding, long facets) {
       emit(at(i, j), at(i + 1, j + 1), at(i, j + 1));
     }
   }
-  if (encoding != stl_encoding::binary) std::fprintf(out, "endsolid torus%s", eol);
+  put_end(out, encoding, "torus");
+}
+
+void write_fan(std::FILE* out, stl_encoding encoding, long facets) {
+  // A cone of height 50 on a rim of radius 100, its triangles wound outward.
+  auto rim = [&](long i) {
+    double a = 2 * std::numbers::pi * double(i % facets) / double(facets);
+    return std::array<float, 3>{float(100 * std::cos(a)), float(100 * std::sin(a)), 0.0f};
+  };
+  const std::array<float, 3> apex{0, 0, 50};
+  put_start(out, encoding, "fan", facets);
+  for (long i = 0; i < facets; ++i) put_facet(out, encoding, apex, rim(i), rim(i + 1));
+  put_end(out, encoding, "fan");
+}
+
+void write_vertex_texts(std::FILE* out, long facets, bool crafted) {
+  // 10 bits of the table's slot fixed: any table up to 2^19 slots puts every such text in its
+  // first 512, one run of slots that each search walks from its start.
+  constexpr std::uint64_t slot_bits = 0x7'fe00;
+  random_bits random;
+  char text[24];
+  std::fprintf(out, "solid %s\n", crafted ? "crafted" : "random");
+  for (long i = 0; i < facets; ++i) {
+    std::fprintf(out, "facet normal 0 0 0\nouter loop\n");
+    for (int k = 0; k < 3; ++k) {
+      do {
+        random_vertex(random, text);
+      } while (crafted && (fixed_text_hash(text) >> 32 & slot_bits) != 0);
+      std::fprintf(out, "vertex %s\n", text);
+    }
+    std::fprintf(out, "endloop\nendfacet\n");
+  }
+  std::fprintf(out, "endsolid %s\n", crafted ? "crafted" : "random");
 }

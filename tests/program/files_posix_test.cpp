@@ -168,6 +168,13 @@ TEST(RunFile, EveryWayToFailLeavesTheEarlierOutputAndNoTemporaryFile) {
   temp_dir dir;
   std::string big, big_dat;  // 2.6 MB: its output passes any buffer and the size limit below
   while (big.size() < 2'600'000) big += triangle_stl, big_dat += triangle_dat;
+  // 2,000 distinct triangles: a part of about 190 kB, past the size limit below. (The triangle
+  // above is degenerate, so a part of it holds no triangle.)
+  std::string many;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string x = std::to_string(i), next = std::to_string(i + 1);
+    many += "vertex " + x + " 0 0\nvertex " + next + " 0 0\nvertex " + x + " 1 0\nendloop\n";
+  }
   std::string burst, bursts_dat;  // what each burst feeds, and the conversion of them all
   for (int i = 0; i < 1000; ++i) burst += triangle_stl;
   for (int i = 0; i < 1000 * bursts; ++i) bursts_dat += triangle_dat;
@@ -176,6 +183,7 @@ TEST(RunFile, EveryWayToFailLeavesTheEarlierOutputAndNoTemporaryFile) {
     fs::create_directory(folder);
     write_file(folder + "/in.stl", triangle_stl);
     write_file(folder + "/big.stl", big);
+    write_file(folder + "/many.stl", many);
     write_file(folder + "/nul.stl", std::string("solid \0 no binary layout\n", 25));
     write_file(folder + "/out.dat", earlier);
     write_file(folder + "/target.dat", earlier);
@@ -209,6 +217,17 @@ TEST(RunFile, EveryWayToFailLeavesTheEarlierOutputAndNoTemporaryFile) {
        "Cannot write DAT file out.dat.\n"},
       {"full device", "exec \"$F\" big.stl /dev/full", feed::files, 0, 1,
        "Cannot write DAT file /dev/full.\n"},
+      // A part is written only once the whole mesh is read: the same guarantees.
+      {"interrupt, --part", "exec \"$F\" --part fifo.stl out.dat", feed::then_signal, SIGINT, -1,
+       ""},
+      {"terminate, --part, output through a link", "exec \"$F\" --part fifo.stl link.dat",
+       feed::then_signal, SIGTERM, -1, ""},
+      {"file size limit, --part", "ulimit -f 8; exec \"$F\" --part many.stl out.dat", feed::files,
+       0, 1, "Cannot write DAT file out.dat.\n"},
+      {"full device, --part", "exec \"$F\" --part many.stl /dev/full", feed::files, 0, 1,
+       "Cannot write DAT file /dev/full.\n"},
+      {"read error, --part", "exec \"$F\" --part /proc/self/mem out.dat", feed::files, 0, 1,
+       "Cannot read STL file /proc/self/mem.\n"},
       {"NUL byte, no binary layout", "exec \"$F\" nul.stl out.dat", feed::files, 0, 1,
        "Cannot read STL file nul.stl.\n"},
       {"read error", "exec \"$F\" /proc/self/mem out.dat", feed::files, 0, 1,
@@ -262,6 +281,8 @@ TEST(RunFile, EveryWayToFailLeavesTheEarlierOutputAndNoTemporaryFile) {
   };
   if (!sanitized) {
     rows.push_back({"memory limit", "ulimit -v 50000; exec \"$F\" fifo.stl out.dat",
+                    feed::endlessly, 0, 1, "Not enough memory to convert STL file fifo.stl.\n"});
+    rows.push_back({"memory limit, --part", "ulimit -v 50000; exec \"$F\" --part fifo.stl out.dat",
                     feed::endlessly, 0, 1, "Not enough memory to convert STL file fifo.stl.\n"});
     // Room for the input, none for the temporary file.
     rows.push_back({"descriptor limit", "ulimit -n 4; exec \"$F\" in.stl out.dat", feed::files, 0,
