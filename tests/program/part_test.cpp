@@ -242,6 +242,31 @@ TEST(Part, WarningsNameTheOptionThatMendsTheHeader) {
   }
 }
 
+TEST(Part, WarningsKeepToLinesOfTheirOwnBesideTheProgressLine) {
+  temp_dir dir;
+  write_file(dir / "a.stl", read_file(fixtures + "/cube_admesh.stl"));
+  write_file(dir / "b.stl", read_file(fixtures + "/cube_admesh.stl"));
+  const std::string warning =
+      " has no author, which the parts library requires: give --author "
+      "\"Real Name [username]\".";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--part", "--progress", "a.stl", "a.dat"},
+        std::vector<std::string>{"--part", "--progress", "--each", "a.stl", "b.stl"}}) {
+    process_result run = run_facetor(args, dir.path);
+    EXPECT_EQ(run.exit_status, 0);
+    std::istringstream err(run.err);
+    std::multiset<std::string> warned;
+    for (std::string line; std::getline(err, line);) {
+      if (line.find("MB/s") != std::string::npos && line.find("Part") == std::string::npos)
+        continue;  // a progress line
+      warned.insert(line);
+    }
+    std::multiset<std::string> expected = {"Part a.dat" + warning};
+    if (args.size() == 5) expected.insert("Part b.dat" + warning);
+    EXPECT_EQ(warned, expected) << run.err;
+  }
+}
+
 TEST(Part, ColourOptionWorksWithAndWithoutPart) {
   const std::string triangle = "vertex 1 2 3\nvertex 4 5 6\nvertex 7 9 9\nendloop\n";
   EXPECT_EQ(run_facetor({"--colour", "4", "-", "-"}, ".", triangle).out, "3 4 1 2 3 4 5 6 7 9 9\n");
