@@ -40,8 +40,8 @@ std::string title_of_name(std::string_view name) {
   std::string_view title = name.substr(0, name.rfind('.'));
   std::size_t characters = 0;
   for (std::size_t i = 0; i < title.size(); ++i) {
-    if ((static_cast<unsigned char>(title[i]) & 0xC0) == 0x80) continue;
-    if (++characters > title_limit) return std::string(title.substr(0, i));
+    const bool starts_character = (static_cast<unsigned char>(title[i]) & 0xC0) != 0x80;
+    if (starts_character && ++characters > title_limit) return std::string(title.substr(0, i));
   }
   return std::string(title);
 }
@@ -92,7 +92,9 @@ bool write_lines(const part_mesh& mesh, std::span<const std::uint32_t> fourth_ve
       // The body takes only comments among its type 0 lines: a bare "0 solid" line is an
       // invalid meta-command to the parts library.
       flush();
-      writer.append("\n0 // " + mesh.solids[next_solid].name + "\n\n");
+      writer.append("\n0 // ");
+      writer.append(mesh.solids[next_solid].name);
+      writer.append("\n\n");
     }
   };
   for (std::uint32_t t = 0; t < triangles.size(); ++t) {
