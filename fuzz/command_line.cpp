@@ -33,6 +33,9 @@ constexpr ref_option ref_options[] = {{"help", 'h', ""},
                                       {"part", 0, ""},
                                       {"title", 0, "title"},
                                       {"author", 0, "author"},
+                                      {"license", 0, "license"},
+                                      {"category", 0, "category"},
+                                      {"solid-colours", 0, ""},
                                       {"edges", 0, "edge angle"},
                                       {"colour", 0, "colour"},
                                       {"each", 0, ""},
@@ -130,9 +133,25 @@ struct ref_reading {
         return bad("Invalid colour " + shown(value) + ".");
       line.options.colour = int(colour);
       colour_given = true;
-    } else if (option.name == "title" || option.name == "author" || option.name == "edges") {
-      if (option.name == "title") line.part_header.title = value;
+    } else if (option.name == "title" || option.name == "author" || option.name == "edges" ||
+               option.name == "license" || option.name == "category" ||
+               option.name == "solid-colours") {
+      if (option.name == "title") {
+        // At most 64 characters: UTF-8 bytes other than continuation bytes.
+        std::size_t characters = 0;
+        for (char c : value) characters += (static_cast<unsigned char>(c) >> 6) != 2;
+        if (characters > 64)
+          return bad("Title " + shown(value) + " is " + std::to_string(characters) +
+                     " characters long; at most 64 are allowed.");
+        line.part_header.title = value;
+      }
       if (option.name == "author") line.part_header.author = value;
+      if (option.name == "license") {
+        if (value.empty()) return bad("Invalid license (an empty text; none leaves it out).");
+        line.part_header.license = value == "none" ? "" : value;
+      }
+      if (option.name == "category") line.part_header.category = value;
+      if (option.name == "solid-colours") line.part_header.solid_colours = true;
       if (option.name == "edges") {
         double angle = ref::is_number_token(value) ? ref::double_value(value) : -1;
         if (!(angle >= 0 && angle <= 180)) return bad("Invalid edge angle " + shown(value) + ".");
@@ -221,6 +240,7 @@ command_line reference(const std::vector<std::string>& args) {
     return line;
   }
   if (line.part && !r.colour_given) line.options.colour = 16;
+  line.part_header.colour = line.options.colour;
   line.options.scale = r.scale * r.unit;
   if (!std::isfinite(line.options.scale)) {
     r.bad("Scale factor " + r.scale_text + " is too large with --units " + r.unit_text + ".");
@@ -269,6 +289,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "the part and the colour");
   fuzz::require(line.part_header.title == expected.part_header.title &&
                     line.part_header.author == expected.part_header.author &&
+                    line.part_header.license == expected.part_header.license &&
+                    line.part_header.category == expected.part_header.category &&
+                    line.part_header.solid_colours == expected.part_header.solid_colours &&
+                    line.part_header.colour == expected.part_header.colour &&
                     ref::same(line.part_header.edge_angle, expected.part_header.edge_angle),
                 "the part's header and angle");
   fuzz::require(line.stl_name == expected.stl_name && line.dat_name == expected.dat_name,

@@ -1,7 +1,9 @@
 // Fuzz target: the part builder on arbitrary STL bytes, or on meshes of a few grid points that
-// share vertices and edges in every way (the first byte chooses).
+// share vertices and edges in every way (the first byte's lowest bit chooses; its next one
+// whether the solids' colours are kept).
 // Properties: the part is the same whether the input is read whole or in small pieces;
-// it is a header, the conversion's triangle lines in their order less those dropped, and
+// it is a header, the conversion's triangle lines in their order less those dropped (all in
+// colour 16 unless the solids' colours are kept), and
 // edge and conditional lines after them; every triangle the conversion wrote is kept, dropped
 // as a duplicate or dropped as flat, as its geometry says; and the volume, the edges, their
 // counts, the certificate and each edge's line agree with an analysis of the written triangles
@@ -112,7 +114,7 @@ shape_line read_shape(std::string_view line) {
 
 // The lines of an LDraw text by kind.
 struct ldraw_lines {
-  std::vector<std::string_view> solids;  // "0 solid" lines
+  std::vector<std::string_view> solids;  // the names of "0 solid" lines, or a part's "0 //" ones
   std::vector<shape_line> triangles, edges, conditionals;
 };
 
@@ -120,9 +122,9 @@ ldraw_lines read_lines(std::string_view text) {
   ldraw_lines lines;
   bool outlining = false;  // edge or conditional lines seen
   for (std::string_view line : split(text, '\n')) {
-    if (line.starts_with("0 solid ")) {
+    if (line.starts_with("0 solid ") || line.starts_with("0 // ")) {
       fuzz::require(!outlining, "solid headers come before the edge lines", "", line);
-      lines.solids.push_back(line);
+      lines.solids.push_back(line.substr(line[2] == '/' ? 5 : 8));
     } else if (line.starts_with("3 ")) {
       fuzz::require(!outlining, "triangles come before the edge lines", "", line);
       lines.triangles.push_back(read_shape(line));
@@ -198,16 +200,24 @@ char expected_line(const shape_line& t, const shape_line& s, bool same_way, doub
   return degrees > limit + 0.01 ? '2' : degrees > 0.1 ? '5' : '-';
 }
 
-void check_part(const std::string& ldraw, const built& part, double limit) {
+// Whether a part's triangle is the plain conversion's: the same text, or with the solids'
+// colours not kept, the same vertices in colour 16.
+bool same_triangle(const shape_line& plain, const shape_line& part, bool solid_colours) {
+  if (solid_colours) return plain.text == part.text;
+  return part.colour == "16" &&
+         plain.text.substr(2 + plain.colour.size()) == part.text.substr(2 + part.colour.size());
+}
+
+void check_part(const std::string& ldraw, const built& part, const part_options& options) {
   const ldraw_lines plain = read_lines(ldraw);
   const part_stats& stats = part.stats;
+  const double limit = options.edge_angle;
 
   // The header, then the conversion's lines.
-  std::string title = plain.solids.empty() ? "fuzz" : std::string(plain.solids[0].substr(8));
-  for (char& c : title)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  const std::string header = "0 " + title + "\n0 Name: fuzz.dat\n0 !LDRAW_ORG Unofficial_Part\n" +
-                             (stats.certified ? "0 BFC CERTIFY CCW\n\n" : "0 BFC NOCERTIFY\n\n");
+  const std::string header =
+      "0 fuzz\n0 Name: fuzz.dat\n0 Author:\n0 !LDRAW_ORG Unofficial_Part\n0 !LICENSE " +
+      std::string(default_license) + "\n" +
+      (stats.certified ? "0 BFC CERTIFY CCW\n\n" : "0 BFC NOCERTIFY\n\n");
   fuzz::require(part.part.starts_with(header), "the part starts with its header", header,
                 part.part.substr(0, header.size()));
   const ldraw_lines lines = read_lines(std::string_view(part.part).substr(header.size()));
@@ -218,9 +228,9 @@ void check_part(const std::string& ldraw, const built& part, double limit) {
     if (line.starts_with("3 ")) triangle_since_header = true;
     if (!line.starts_with("0 solid ")) continue;
     if (!solids.empty() && !triangle_since_header)
-      solids.back() = line;
+      solids.back() = line.substr(8);
     else
-      solids.push_back(line);
+      solids.push_back(line.substr(8));
     triangle_since_header = false;
   }
   fuzz::require(lines.solids == solids, "the solid headers are the conversion's");
@@ -237,7 +247,9 @@ void check_part(const std::string& ldraw, const built& part, double limit) {
   std::set<std::multiset<std::string>> written;
   std::size_t next = 0;
   for (const shape_line& t : lines.triangles) {
-    while (next < plain.triangles.size() && plain.triangles[next].text != t.text) ++next;
+    while (next < plain.triangles.size() &&
+           !same_triangle(plain.triangles[next], t, options.solid_colours))
+      ++next;
     fuzz::require(next < plain.triangles.size(), "triangles keep the conversion's order", "",
                   t.text);
     ++next;
@@ -360,11 +372,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string ldraw;
   convert_stats stats;
   if (convert_memory(stl, ldraw, stats, {.colour = 16}) != convert_status::ok) return 0;
-  const part_options options{.name = "fuzz.dat", .edge_angle = limit};
+  const part_options options{
+      .name = "fuzz.dat", .solid_colours = (mode & 2) != 0, .edge_angle = limit};
   const built whole = build(stl, stl.size() + 1, options);
   const built pieces = build(stl, piece, options);
   fuzz::require(pieces.part == whole.part, "the part does not depend on how its input arrives",
                 whole.part, pieces.part);
-  check_part(ldraw, whole, limit);
+  check_part(ldraw, whole, options);
   return 0;
 }

@@ -8,6 +8,8 @@ const drop = document.getElementById('drop');
 const partOptions = document.getElementById('part-options');
 const results = document.getElementById('results');
 
+// The program's licence text for a part: the parts library's own.
+const licenseDefault = form.elements.license.defaultValue;
 let files = [];
 let worker = null;
 const pending = new Map();  // conversion number -> the result element it fills
@@ -25,7 +27,10 @@ function optionArguments(data) {
   if (value('colour')) args.push(`--colour=${value('colour')}`);
   if (data.get('part')) {
     args.push('--part');
-    for (const name of ['title', 'author']) if (value(name)) args.push(`--${name}=${value(name)}`);
+    for (const name of ['title', 'author', 'category']) if (value(name)) args.push(`--${name}=${value(name)}`);
+    // An emptied licence field leaves the line out, as --license none does.
+    if (value('license') !== licenseDefault) args.push(`--license=${value('license') || 'none'}`);
+    if (data.get('solid-colours')) args.push('--solid-colours');
     if (value('edges') && value('edges') !== '30') args.push(`--edges=${value('edges')}`);
   }
   return args;

@@ -31,6 +31,11 @@ conversion_result part_builder::write_part(byte_sink& out, const part_options& o
   if (s.too_large) return conversion_result::too_large;
   part_mesh& mesh = s.mesh;
   stats = {};
+  // One colour for the whole part, unless the solid names' colours are asked for: then a model
+  // can recolour the part, and no crease between colours gets a line.
+  if (!options.solid_colours)
+    for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
+      mesh.triangles[t].colour = static_cast<std::uint16_t>(options.colour);
   stats.degenerate = mesh.degenerate;
   stats.duplicate = drop_duplicates(mesh);
   stats.triangles = mesh.triangles.size() - stats.duplicate;

@@ -20,15 +20,30 @@ namespace facetor {
 
 // --- What the part gets ----------------------------------------------------------------------
 
-// The header's texts and the crease angle. Control characters in the texts become blanks,
-// so that no text can start a line of its own.
+// The parts library's own licence text, which it requires of a part it takes in.
+inline constexpr std::string_view default_license = "Licensed under CC BY 4.0 : see CAreadme.txt";
+// The most characters (not bytes) a part's title may have in the parts library.
+inline constexpr std::size_t title_limit = 64;
+// The number of characters of UTF-8 `text`: its bytes other than continuation bytes.
+constexpr std::size_t character_count(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+// The header's texts, the colours and the crease angle. Control characters in the texts
+// become blanks, so that no text can start a line of its own.
 struct part_options {
-  std::string title{};     // "0 TITLE"; when empty, the first solid's name, else the name
-                           // without its suffix
-  std::string name{};      // "0 Name: NAME": the file's own name, without a folder
-  std::string author{};    // "0 Author: AUTHOR", a line left out when empty
-  double edge_angle = 30;  // degrees: creases sharper than this get edge lines, others
-                           // conditional lines; below 0.1 degree (coplanar) none
+  std::string title{};   // "0 TITLE"; when empty, the name without its suffix, cut to
+                         // title_limit characters
+  std::string name{};    // "0 Name: NAME": the file's own name, without a folder
+  std::string author{};  // "0 Author: AUTHOR"; the line stays, empty, when this is
+  std::string license{default_license};  // "0 !LICENSE LICENSE", a line left out when empty
+  std::string category{};                // "0 !CATEGORY CATEGORY", a line left out when empty
+  bool solid_colours = false;  // keep the colours the solid names chose; else all in `colour`
+  int colour = 16;             // LDraw's main colour, which a model using the part recolours
+  double edge_angle = 30;      // degrees: creases sharper than this get edge lines, others
+                               // conditional lines; below 0.1 degree (coplanar) none
 };
 
 // The name a part written to `dat_name` calls itself: the file's name without its folder; for

@@ -34,19 +34,35 @@ std::string one_line(std::string_view text) {
   return line;
 }
 
+// The title a part gets from its name: the name without its suffix, cut to the library's
+// limit at a character's start.
+std::string title_of_name(std::string_view name) {
+  std::string_view title = name.substr(0, name.rfind('.'));
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    const bool starts_character = (static_cast<unsigned char>(title[i]) & 0xC0) != 0x80;
+    if (starts_character && ++characters > title_limit) return std::string(title.substr(0, i));
+  }
+  return std::string(title);
+}
+
 }  // namespace
 
 bool write_lines(const part_mesh& mesh, std::span<const std::uint32_t> fourth_vertices,
                  const part_options& options, const part_stats& stats, byte_sink& out) {
   const block_vector<triangle>& triangles = mesh.triangles;
   ldraw_writer writer(out);
+  // The header in the parts library's order; the Author line stays when empty, where the
+  // library wants it, for the author to fill in.
   std::string title = options.title;
-  if (title.empty())
-    title = mesh.first_solid ? *mesh.first_solid : options.name.substr(0, options.name.rfind('.'));
-  writer.append("0 " + one_line(title) + "\n0 Name: " + one_line(options.name) + "\n");
-  if (!options.author.empty()) writer.append("0 Author: " + one_line(options.author) + "\n");
-  writer.append("0 !LDRAW_ORG Unofficial_Part\n");
-  writer.append(stats.certified ? "0 BFC CERTIFY CCW\n\n" : "0 BFC NOCERTIFY\n\n");
+  if (title.empty()) title = title_of_name(options.name);
+  std::string header = "0 " + one_line(title) + "\n0 Name: " + one_line(options.name) +
+                       "\n0 Author:" + (options.author.empty() ? "" : " ") +
+                       one_line(options.author) + "\n0 !LDRAW_ORG Unofficial_Part\n";
+  if (!options.license.empty()) header += "0 !LICENSE " + one_line(options.license) + "\n";
+  header += stats.certified ? "0 BFC CERTIFY CCW\n" : "0 BFC NOCERTIFY\n";
+  if (!options.category.empty()) header += "0 !CATEGORY " + one_line(options.category) + "\n";
+  writer.append(header + "\n");
 
   // Lines are put together in a block of several kilobytes, handed to the writer when nearly
   // full: "3 C", "2 24" or "5 24", then up to four vertices, each a blank and its text, and
@@ -73,8 +89,12 @@ bool write_lines(const part_mesh& mesh, std::span<const std::uint32_t> fourth_ve
   std::size_t next_solid = 0;
   auto solid_headers_before = [&](std::uint32_t t) {
     for (; next_solid < mesh.solids.size() && mesh.solids[next_solid].before <= t; ++next_solid) {
+      // The body takes only comments among its type 0 lines: a bare "0 solid" line is an
+      // invalid meta-command to the parts library.
       flush();
-      writer.solid_header(mesh.solids[next_solid].name);
+      writer.append("\n0 // ");
+      writer.append(mesh.solids[next_solid].name);
+      writer.append("\n\n");
     }
   };
   for (std::uint32_t t = 0; t < triangles.size(); ++t) {

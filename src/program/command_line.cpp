@@ -21,6 +21,9 @@ enum class option_id {
   part,
   title,
   author,
+  license,
+  category,
+  solid_colours,
   edges,
   colour,
   each,
@@ -52,7 +55,14 @@ constexpr option_row options_table[] = {
     {option_id::stats, '\0', "stats", "", "", "print what was written and dropped on stderr"},
     {option_id::part, '\0', "part", "", "", "write a finished part: header, BFC, colour 16, lines"},
     {option_id::title, '\0', "title", "<text>", "title", "the part's title (--part)"},
-    {option_id::author, '\0', "author", "<text>", "author", "the part's author (--part)"},
+    {option_id::author, '\0', "author", "<text>", "author",
+     "the part's author, as \"Real Name [username]\" (--part)"},
+    {option_id::license, '\0', "license", "<text>", "license",
+     "the part's !LICENSE text, or none (--part)"},
+    {option_id::category, '\0', "category", "<text>", "category",
+     "the part's !CATEGORY line (--part)"},
+    {option_id::solid_colours, '\0', "solid-colours", "", "",
+     "--part: colour by the solids' names, not all in one"},
     {option_id::edges, '\0', "edges", "<angle>", "edge angle",
      "--part: edge lines on creases above angle (default 30)"},
     {option_id::colour, '\0', "colour", "<n>", "colour",
@@ -166,6 +176,39 @@ struct reader {
     return false;
   }
 
+  // Takes one option of the part's; false on an error.
+  bool apply_part_option(option_id id, std::string_view value) {
+    part_options& part = line.part_header;
+    switch (id) {
+      case option_id::title:
+        // The parts library takes titles of at most 64 characters; a longer one would be
+        // refused there, and cutting it could change its meaning.
+        if (character_count(value) > title_limit)
+          return fail("Title " + shown_name(value) + " is " +
+                      std::to_string(character_count(value)) + " characters long; at most " +
+                      std::to_string(title_limit) + " are allowed.");
+        part.title = value;
+        break;
+      case option_id::author:
+        part.author = value;
+        break;
+      case option_id::license:
+        if (value.empty()) return fail("Invalid license (an empty text; none leaves it out).");
+        part.license = value == "none" ? std::string_view() : value;
+        break;
+      case option_id::category:
+        part.category = value;
+        break;
+      case option_id::solid_colours:
+        part.solid_colours = true;
+        break;
+      default:  // the edge angle
+        if (!read_edge_angle(value, part.edge_angle))
+          return fail("Invalid edge angle " + shown_name(value) + ".");
+    }
+    return true;
+  }
+
   // Takes one option and its argument, `value`. False when the
   // reading ends here: an error, or --help or --version.
   bool apply_option(const option_row& row, std::string_view value) {
@@ -201,11 +244,11 @@ struct reader {
         return true;
       case option_id::title:
       case option_id::author:
+      case option_id::license:
+      case option_id::category:
+      case option_id::solid_colours:
       case option_id::edges:
-        if (row.id == option_id::title) line.part_header.title = value;
-        if (row.id == option_id::author) line.part_header.author = value;
-        if (row.id == option_id::edges && !read_edge_angle(value, line.part_header.edge_angle))
-          return fail("Invalid edge angle " + shown_name(value) + ".");
+        if (!apply_part_option(row.id, value)) return false;
         // The part's texts and angle mean nothing without --part: say so rather than ignore.
         if (part_only.empty()) part_only = "--" + std::string(row.name);
         return true;
@@ -301,6 +344,7 @@ struct reader {
       return;
     }
     if (line.part && !colour_given) line.options.colour = 16;  // LDraw's main colour
+    line.part_header.colour = line.options.colour;
     line.options.scale = scale * unit;
     if (!std::isfinite(line.options.scale)) {
       fail("Scale factor " + scale_text + " is too large with --units " + unit_text + ".");

@@ -1,5 +1,6 @@
 #include "program/run_file.hpp"
 
+#include <algorithm>
 #include <cinttypes>
 #include <new>
 #include <string>
@@ -9,6 +10,15 @@
 
 namespace facetor {
 namespace {
+
+// The parts library's longest file name, ".dat" included.
+constexpr std::size_t longest_part_name = 60;
+
+// Whether an author names a user of the library's site, as "Real Name [username]" does.
+bool has_username(std::string_view author) {
+  const std::size_t open = author.rfind('[');
+  return open != std::string_view::npos && author.size() > open + 2 && author.back() == ']';
+}
 
 // The --stats line of a part: what cleaning dropped, the lines written, and the certificate or
 // why there is none.
@@ -34,14 +44,51 @@ std::string part_summary(const part_stats& part) {
   return text + why;
 }
 
+// The name a part calls itself: its output's file name, without the folders as this platform
+// writes them (Windows with '\' too).
+std::string part_name(const file_conversion& job) {
+  auto base = [](const std::string& name) { return name_of(path_of(name).filename()); };
+  return part_file_name(base(job.stl_name), base(job.dat_name));
+}
+
+// Warns of each rule of the parts library that the part's header breaks where an option or
+// the output's name mends it; the part is written all the same.
+void say_header_warnings(const file_conversion& job, message_sink to) {
+  const std::string name = part_name(job);
+  const std::string shown = shown_name(name);
+  const std::string& author = job.part_header.author;
+  if (author.empty())
+    say(to,
+        "Part %s has no author, which the parts library requires: give --author \"Real Name "
+        "[username]\".\n",
+        shown.c_str());
+  else if (!has_username(author))
+    say(to,
+        "Part %s has no [username] in its author, which the parts library requires: give --author "
+        "\"Real Name [username]\".\n",
+        shown.c_str());
+  std::string_view stem = name;
+  if (stem.ends_with(".dat")) stem.remove_suffix(4);
+  if (!std::all_of(stem.begin(), stem.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+      }))
+    say(to,
+        "Part %s has characters other than a-z, 0-9, _ and - in its name, which the parts "
+        "library refuses: name the output with those alone.\n",
+        shown.c_str());
+  if (name.size() > longest_part_name)
+    say(to,
+        "Part %s has a name longer than %zu characters, which the parts library refuses: "
+        "name the output shorter.\n",
+        shown.c_str(), longest_part_name);
+}
+
 // Converts into a finished part, named after the output's file.
 conversion convert_as_part(const file_conversion& job, byte_source& in,
                            std::optional<std::uint64_t> size, byte_sink& out,
                            build_progress* progress) {
   part_options options = job.part_header;
-  // The names without their folders as this platform writes them (Windows with '\' too).
-  auto base = [](const std::string& name) { return name_of(path_of(name).filename()); };
-  options.name = part_file_name(base(job.stl_name), base(job.dat_name));
+  options.name = part_name(job);
   conversion done;
   done.result =
       convert_part(in, size, out, done.stats, job.options, options, done.part, {}, progress);
@@ -156,6 +203,7 @@ exit_status report_conversion(const file_conversion& job, const conversion& done
   if (stats.triangles == 0 && stats.solids == 0 && stats.short_groups == 0 &&
       stats.cut_off_groups == 0 && stats.facet_lines == 0)
     say(to.warnings, "STL file %s holds no triangles.\n", shown_name(job.stl_name).c_str());
+  if (job.part) say_header_warnings(job, to.warnings);
   if (job.stats) say_stats(to.statistics, stats);
   if (job.stats && job.part) say(to.statistics, "%s\n", part_summary(done.part).c_str());
   return exit_ok;

@@ -123,13 +123,15 @@ std::vector<std::string> lines_of_type(const std::string& part, char type) {
 TEST(PartBuilder, ClosedCubeIsCertifiedWithTwelveEdgeLines) {
   built cube = build(ascii_stl({{"cube", unit_cube()}}));
   EXPECT_EQ(cube.part,
-            "0 cube\n"
+            "0 test\n"
             "0 Name: test.dat\n"
+            "0 Author:\n"
             "0 !LDRAW_ORG Unofficial_Part\n"
+            "0 !LICENSE Licensed under CC BY 4.0 : see CAreadme.txt\n"
             "0 BFC CERTIFY CCW\n"
             "\n"
             "\n"
-            "0 solid cube\n"
+            "0 // cube\n"
             "\n"
             "3 16 0 0 0 0 0 1 0 1 1\n"
             "3 16 0 0 0 0 1 1 0 1 0\n"
@@ -163,33 +165,88 @@ TEST(PartBuilder, ClosedCubeIsCertifiedWithTwelveEdgeLines) {
   EXPECT_DOUBLE_EQ(cube.stats.volume, 1.0);
 }
 
-TEST(PartBuilder, HeaderTextsAndTheirFallbacks) {
+TEST(PartBuilder, HeaderLinesInTheLibrarysOrder) {
   struct row {
     const char* why;
     std::string stl;
     part_options options;
-    std::string header;
+    std::string header;  // up to and with the blank line that ends it
   };
-  std::string unnamed = ascii_stl({{"", unit_cube()}});
+  const std::string unnamed = ascii_stl({{"", unit_cube()}});
+  const std::string license = "0 !LICENSE Licensed under CC BY 4.0 : see CAreadme.txt\n";
+  const std::string long_name(70, 'x');
   const row rows[] = {
-      {"title and author given",
-       ascii_stl({{"cube", unit_cube()}}),
-       {.title = "Brick 1 x 2", .name = "b.dat", .author = "A. Builder"},
-       "0 Brick 1 x 2\n0 Name: b.dat\n0 Author: A. Builder\n"},
-      {"no solid name: the file's name without suffix",
+      {"every text given",
+       unnamed,
+       {.title = "Brick 1 x 2",
+        .name = "b.dat",
+        .author = "Ann Builder [ann]",
+        .license = "Redistributable under CCAL version 2.0 : see CAreadme.txt",
+        .category = "Brick"},
+       "0 Brick 1 x 2\n0 Name: b.dat\n0 Author: Ann Builder [ann]\n"
+       "0 !LDRAW_ORG Unofficial_Part\n"
+       "0 !LICENSE Redistributable under CCAL version 2.0 : see CAreadme.txt\n"
+       "0 BFC CERTIFY CCW\n0 !CATEGORY Brick\n\n"},
+      {"no texts: the title is the name without its suffix, the Author line stays empty",
        unnamed,
        {.name = "brick.dat"},
-       "0 brick\n0 Name: brick.dat\n"},
+       "0 brick\n0 Name: brick.dat\n0 Author:\n0 !LDRAW_ORG Unofficial_Part\n" + license +
+           "0 BFC CERTIFY CCW\n\n"},
+      {"a solid's name is no title",
+       ascii_stl({{"OpenSCAD_Model", unit_cube()}}),
+       {.name = "cube.dat", .license = ""},
+       "0 cube\n0 Name: cube.dat\n0 Author:\n0 !LDRAW_ORG Unofficial_Part\n"
+       "0 BFC CERTIFY CCW\n\n"},
+      {"a long name's title is cut to 64 characters, at a character's start",
+       unnamed,
+       {.name = std::string(63, 'x') + "\xc3\xa9\xc3\xa9.dat"},
+       "0 " + std::string(63, 'x') + "\xc3\xa9\n0 Name: " + std::string(63, 'x') +
+           "\xc3\xa9\xc3\xa9.dat\n0 Author:\n0 !LDRAW_ORG Unofficial_Part\n" + license +
+           "0 BFC CERTIFY CCW\n\n"},
       {"line ends in the texts become blanks",
        unnamed,
-       {.title = "two\nlines", .name = "a\rb.dat", .author = "me\n0 BFC CERTIFY"},
-       "0 two lines\n0 Name: a b.dat\n0 Author: me 0 BFC CERTIFY\n"},
+       {.title = "two\nlines",
+        .name = "a\rb.dat",
+        .author = "me\n0 BFC CERTIFY",
+        .license = "x\r\n0 BFC",
+        .category = "Brick\x7f"},
+       "0 two lines\n0 Name: a b.dat\n0 Author: me 0 BFC CERTIFY\n"
+       "0 !LDRAW_ORG Unofficial_Part\n0 !LICENSE x  0 BFC\n0 BFC CERTIFY CCW\n"
+       "0 !CATEGORY Brick \n\n"},
   };
   for (const row& r : rows) {
     built part = build(r.stl, r.options);
-    EXPECT_EQ(part.part.substr(0, r.header.size()), r.header) << r.why;
-    std::string rest = "0 !LDRAW_ORG Unofficial_Part\n0 BFC CERTIFY CCW\n\n";
-    EXPECT_EQ(part.part.substr(r.header.size(), rest.size()), rest) << r.why;
+    EXPECT_EQ(part.part.substr(0, part.part.find("\n\n") + 2), r.header) << r.why;
+  }
+}
+
+TEST(PartBuilder, OneColourUnlessTheSolidsColoursAreKept) {
+  // Two triangles in solids whose names choose red and yellow; the solids' names stay as
+  // comments either way, and the open borders get edge lines.
+  facet a = {point{0, 0, 0}, point{1, 0, 0}, point{0, 1, 0}};
+  facet b = {point{0, 0, 2}, point{1, 0, 2}, point{0, 1, 2}};
+  const std::string stl = ascii_stl({{"top_4", {a}}, {"bottom_14", {b}}});
+  auto body = [](const std::string& colour_a, const std::string& colour_b) {
+    return "\n0 // top_4\n\n3 " + colour_a + " 0 0 0 1 0 0 0 1 0\n\n0 // bottom_14\n\n3 " +
+           colour_b +
+           " 0 0 2 1 0 2 0 1 2\n\n"
+           "2 24 0 0 0 1 0 0\n2 24 1 0 0 0 1 0\n2 24 0 1 0 0 0 0\n"
+           "2 24 0 0 2 1 0 2\n2 24 1 0 2 0 1 2\n2 24 0 1 2 0 0 2\n";
+  };
+  struct row {
+    part_options options;
+    std::string body;
+  };
+  const row rows[] = {
+      {{.name = "t.dat"}, body("16", "16")},
+      {{.name = "t.dat", .colour = 7}, body("7", "7")},
+      {{.name = "t.dat", .solid_colours = true}, body("4", "14")},
+  };
+  for (const row& r : rows) {
+    built part = build(stl, r.options);
+    const std::size_t end = part.part.find("\n\n");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(part.part.substr(end + 2), r.body) << r.options.colour << r.options.solid_colours;
   }
 }
 
@@ -320,10 +377,11 @@ TEST(PartBuilder, ColoursMeetingOnAFlatFaceGetAnEdgeLine) {
   // are two edges each, so it has 16 edges besides.
   std::vector<facet> left = box({0, 0, 0}, {1, 1, 1}, {1});
   std::vector<facet> right = box({1, 0, 0}, {2, 1, 1}, {0});
-  built two = build(ascii_stl({{"left_4", left}, {"right_1", right}}));
+  built two = build(ascii_stl({{"left_4", left}, {"right_1", right}}),
+                    {.name = "t.dat", .solid_colours = true});
   EXPECT_TRUE(two.stats.certified);
-  EXPECT_NE(two.part.find("\n0 solid left_4\n\n3 4 "), std::string::npos);
-  EXPECT_NE(two.part.find("\n0 solid right_1\n\n3 1 "), std::string::npos);
+  EXPECT_NE(two.part.find("\n0 // left_4\n\n3 4 "), std::string::npos);
+  EXPECT_NE(two.part.find("\n0 // right_1\n\n3 1 "), std::string::npos);
   std::vector<std::string> edges = lines_of_type(two.part, '2');
   EXPECT_EQ(edges.size(), 16u + 4u);
   std::set<std::string> split;
@@ -335,8 +393,12 @@ TEST(PartBuilder, ColoursMeetingOnAFlatFaceGetAnEdgeLine) {
   }
   EXPECT_EQ(split.size(), 4u);
 
-  // One colour: the split is flat and gets no line.
-  built one = build(ascii_stl({{"left", left}, {"right", right}}));
+  // One colour, from the names or for all: the split is flat and gets no line.
+  built one = build(ascii_stl({{"left", left}, {"right", right}}),
+                    {.name = "t.dat", .solid_colours = true});
+  EXPECT_TRUE(one.stats.certified);
+  EXPECT_EQ(one.stats.edge_lines, 16u);
+  one = build(ascii_stl({{"left_4", left}, {"right_1", right}}));
   EXPECT_TRUE(one.stats.certified);
   EXPECT_EQ(one.stats.edge_lines, 16u);
 }
@@ -497,10 +559,8 @@ TEST(PartBuilder, OfSolidHeadersWithNoTriangleBetweenOnlyTheLastIsWritten) {
     const built part = build(ascii_stl(r.solids));
     std::string headers;
     for (const std::string& line : lines_of_type(part.part, '0'))
-      if (line.starts_with("0 solid ")) headers += (headers.empty() ? "" : " ") + line.substr(8);
+      if (line.starts_with("0 // ")) headers += (headers.empty() ? "" : " ") + line.substr(5);
     EXPECT_EQ(headers, r.headers) << r.headers;
-    // The title is still the first header's name.
-    EXPECT_TRUE(part.part.starts_with("0 a\n")) << r.headers;
   }
 }
 

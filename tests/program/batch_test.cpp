@@ -85,13 +85,14 @@ TEST(Each, WritesTheSamePartsAsSingleRuns) {
   write_file(dir / "b.stl", fixture("cube_openscad_binary.stl"));
   std::filesystem::create_directory(dir / "out");
   process_result each = run_facetor(
-      {"--each", "--part", "--author", "Ann", "-d", "out", "-s2.5", "a.stl", "b.stl"}, dir.path);
+      {"--each", "--part", "--author", "Ann [ann]", "-d", "out", "-s2.5", "a.stl", "b.stl"},
+      dir.path);
   EXPECT_EQ(each.exit_status, 0);
   EXPECT_EQ(each.out + each.err, "");
   for (const char* name : {"a", "b"}) {
     const std::string dat = std::string(name) + ".dat";
     process_result one = run_facetor(
-        {"--part", "--author", "Ann", "-s2.5", std::string(name) + ".stl", dat}, dir.path);
+        {"--part", "--author", "Ann [ann]", "-s2.5", std::string(name) + ".stl", dat}, dir.path);
     EXPECT_EQ(one.exit_status, 0);
     const std::string part = read_file(dir / dat);
     EXPECT_NE(part.find("\n0 Name: " + dat + "\n"), std::string::npos) << part;

@@ -109,8 +109,8 @@ TEST(CommandLine, LongOptionsByAnyPrefixThatNamesOnlyOne) {
       {{"--un", "in", "a.stl"}, "scale 63.5: a.stl > out.dat"},
       {{"--h"}, "help"},
       {{"--v"}, "version"},
-      {{"--s", "a.stl"}, "error: Ambiguous option --s (--scale, --stats)."},
-      {{"--s=2", "a.stl"}, "error: Ambiguous option --s (--scale, --stats)."},
+      {{"--s", "a.stl"}, "error: Ambiguous option --s (--scale, --stats, --solid-colours)."},
+      {{"--s=2", "a.stl"}, "error: Ambiguous option --s (--scale, --stats, --solid-colours)."},
       {{"--scales", "2", "a.stl"}, "error: Unknown option --scales."},
       {{"--=2", "a.stl"}, "error: Unknown option --=2."},
   };

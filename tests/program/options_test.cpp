@@ -20,7 +20,8 @@ const std::string fixtures = FACETOR_FIXTURES;
 // The usage that --help and every command-line error print.
 constexpr std::string_view usage =
     "usage:  facetor [-h] [--version] [-s <factor>] [--units <unit>] [-u] [--stats]\n"
-    "                [--part] [--title <text>] [--author <text>] [--edges <angle>]\n"
+    "                [--part] [--title <text>] [--author <text>] [--license <text>]\n"
+    "                [--category <text>] [--solid-colours] [--edges <angle>]\n"
     "                [--colour <n>] [--each] [-d <dir>] [-j <count>] [--progress]\n"
     "                [-q] [--]\n"
     "                <stlfile> [<ldrawfile>] | --each <stlfile>...\n";
@@ -277,14 +278,14 @@ TEST(Options, StatsCountEveryKindOfDroppedGroup) {
 TEST(Options, CommandLineErrorsExitWithStatusTwo) {
   struct row {
     std::vector<std::string> args;
-    std::string_view problem;
+    std::string problem;
   };
   const row rows[] = {
       {{"-x", "a.stl"}, "Unknown option -x."},
       {{"a.stl", "--bogus=2.5"}, "Unknown option --bogus=2.5."},
       {{"-ux", "a.stl"}, "Unknown option -x in -ux."},
       {{"--stats", "-x.stl"}, "Unknown option -x.stl."},
-      {{"--s", "2", "a.stl"}, "Ambiguous option --s (--scale, --stats)."},
+      {{"--s", "2", "a.stl"}, "Ambiguous option --s (--scale, --stats, --solid-colours)."},
       {{"--z-up=1", "a.stl"}, "Option --z-up takes no value."},
       {{"-s"}, "Missing scale factor after -s."},
       {{"-u", "--scale"}, "Missing scale factor after --scale."},
@@ -315,6 +316,16 @@ TEST(Options, CommandLineErrorsExitWithStatusTwo) {
       {{"--part", "--title"}, "Missing title after --title."},
       {{"--part", "--author"}, "Missing author after --author."},
       {{"--title", "Brick", "a.stl"}, "Option --title needs --part."},
+      {{"--part", "--title", std::string(65, 'x'), "a.stl"},
+       "Title " + std::string(65, 'x') + " is 65 characters long; at most 64 are allowed."},
+      {{"--part", "--title", std::string(63, 'x') + "\xc3\xa9\xc3\xa9", "a.stl"},
+       "Title " + std::string(63, 'x') +
+           "\xc3\xa9\xc3\xa9 is 65 characters long; at most 64 are allowed."},
+      {{"--part", "--license=", "a.stl"}, "Invalid license (an empty text; none leaves it out)."},
+      {{"--part", "--category"}, "Missing category after --category."},
+      {{"--license", "none", "a.stl"}, "Option --license needs --part."},
+      {{"--category", "Brick", "a.stl"}, "Option --category needs --part."},
+      {{"--solid-colours", "a.stl"}, "Option --solid-colours needs --part."},
       {{"--edges", "20", "--author", "me", "a.stl"}, "Option --edges needs --part."},
       {{"a.stl", "--scale=2.5mm"}, "Invalid scale factor 2.5mm."},
   };

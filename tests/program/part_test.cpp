@@ -81,16 +81,22 @@ TEST(Part, BrickScaledAndTurnedUprightIsCertified) {
   ASSERT_EQ(run.exit_status, 0) << run.err;
   std::string part = read_file(dir / "brick.dat");
   EXPECT_EQ(part.substr(0, part.find("\n\n") + 2),
-            "0 brick_4\n0 Name: brick.dat\n0 !LDRAW_ORG Unofficial_Part\n0 BFC CERTIFY CCW\n\n");
+            "0 brick\n0 Name: brick.dat\n0 Author:\n0 !LDRAW_ORG Unofficial_Part\n"
+            "0 !LICENSE Licensed under CC BY 4.0 : see CAreadme.txt\n0 BFC CERTIFY CCW\n\n");
   EXPECT_EQ(check_lines_against_triangles(part), "");
   // The brick's twelve edges and both studs' rims are edges, the studs' sides conditional.
   EXPECT_NE(run.err.find("\npart: triangles dropped: 0 degenerate (zero area), 0 duplicate; "
                          "lines: 60 edge, 24 conditional; BFC CERTIFY CCW\n"),
             std::string::npos)
       << run.err;
-  // The solid headers stay, and the brick keeps its red, the studs their yellow.
-  EXPECT_NE(part.find("\n0 solid brick_4\n\n3 4 "), std::string::npos);
-  EXPECT_NE(part.find("\n0 solid stud_ring\n\n3 14 "), std::string::npos);
+  // The solids' names stay as comments; every triangle is in the main colour, unless the
+  // names' colours are asked for: then the brick keeps its red, the studs their yellow.
+  EXPECT_NE(part.find("\n0 // brick_4\n\n3 16 "), std::string::npos);
+  EXPECT_NE(part.find("\n0 // stud_ring\n\n3 16 "), std::string::npos);
+  EXPECT_EQ(part.find("\n3 4 "), std::string::npos);
+  process_result coloured = run_facetor({"--part", "--solid-colours", brick, "-"}, dir.path);
+  EXPECT_NE(coloured.out.find("\n0 // brick_4\n\n3 4 "), std::string::npos);
+  EXPECT_NE(coloured.out.find("\n0 // stud_ring\n\n3 14 "), std::string::npos);
 
   // The same part without the turn and the scale is certified as well.
   process_result plain = run_facetor({"--part", brick, "-"}, dir.path);
@@ -129,17 +135,20 @@ TEST(Part, HeaderNamesComeFromTheOptionsAndTheFiles) {
   struct row {
     std::vector<std::string> args;
     std::string output;  // the file that gets the part; "" for standard output
-    std::string header;
+    std::string header;  // up to the Author line
   };
   const row rows[] = {
       {{"--part", "--title", "Cube 1 x 1", "--author", "Ann Example [ann]", "in.stl", "c.dat"},
        "c.dat",
        "0 Cube 1 x 1\n0 Name: c.dat\n0 Author: Ann Example [ann]\n"},
-      // No solid in binary input: the title is the file's name without its suffix.
       {{"--part", "in.stl", "parts/cube.dat"}, "parts/cube.dat", "0 cube\n0 Name: cube.dat\n"},
       {{"--part", "in.stl"}, "out.dat", "0 out\n0 Name: out.dat\n"},
       // On standard output the part takes the input's name.
       {{"--part", "in.stl", "-"}, "", "0 in\n0 Name: in.dat\n"},
+      // Up to 64 characters, not bytes, make a title.
+      {{"--part", "--title", std::string(62, 'x') + "\xc3\xa9\xe2\x82\xac", "in.stl", "-"},
+       "",
+       "0 " + std::string(62, 'x') + "\xc3\xa9\xe2\x82\xac\n0 Name: in.dat\n"},
   };
   std::filesystem::create_directory(dir / "parts");
   for (const row& r : rows) {
@@ -147,11 +156,115 @@ TEST(Part, HeaderNamesComeFromTheOptionsAndTheFiles) {
     EXPECT_EQ(run.exit_status, 0) << r.header;
     std::string part = r.output.empty() ? run.out : read_file(dir / r.output);
     EXPECT_EQ(part.substr(0, r.header.size()), r.header);
-    const std::string rest = "0 !LDRAW_ORG Unofficial_Part\n0 BFC CERTIFY CCW\n\n3 16 ";
-    EXPECT_EQ(part.substr(r.header.size(), rest.size()), rest) << r.header;
   }
   process_result piped = run_facetor({"--part", "-", "-"}, dir.path, read_file(dir / "in.stl"));
-  EXPECT_EQ(piped.out.substr(0, 25), "0 out\n0 Name: out.dat\n0 !") << "standard input, a pipe";
+  EXPECT_EQ(piped.out.substr(0, 22), "0 out\n0 Name: out.dat\n") << "standard input, a pipe";
+}
+
+TEST(Part, HeaderOptionsWriteTheirLines) {
+  temp_dir dir;
+  write_file(dir / "in.stl", read_file(fixtures + "/cube_openscad.stl"));
+  const std::string start = "0 in\n0 Name: in.dat\n0 Author: A [a]\n0 !LDRAW_ORG Unofficial_Part\n";
+  const std::string license = "0 !LICENSE Licensed under CC BY 4.0 : see CAreadme.txt\n";
+  struct row {
+    std::vector<std::string> args;
+    std::string header;  // up to and with the blank line that ends it
+  };
+  const row rows[] = {
+      {{}, start + license + "0 BFC CERTIFY CCW\n\n"},
+      {{"--license", "none"}, start + "0 BFC CERTIFY CCW\n\n"},
+      {{"--license", "Redistributable under CCAL version 2.0 : see CAreadme.txt"},
+       start + "0 !LICENSE Redistributable under CCAL version 2.0 : see CAreadme.txt\n" +
+           "0 BFC CERTIFY CCW\n\n"},
+      {{"--category", "Brick"}, start + license + "0 BFC CERTIFY CCW\n0 !CATEGORY Brick\n\n"},
+      {{"--category=Slope", "--license=none"}, start + "0 BFC CERTIFY CCW\n0 !CATEGORY Slope\n\n"},
+  };
+  for (const row& r : rows) {
+    std::vector<std::string> args = {"--part", "--author", "A [a]", "in.stl", "-"};
+    args.insert(args.begin() + 1, r.args.begin(), r.args.end());
+    process_result run = run_facetor(args, dir.path);
+    EXPECT_EQ(run.exit_status, 0) << r.header;
+    EXPECT_EQ(run.out.substr(0, run.out.find("\n\n") + 2), r.header);
+    // The exporter's solid name is a comment in the body, never a solid line.
+    EXPECT_NE(run.out.find("\n0 // OpenSCAD_Model\n"), std::string::npos);
+    EXPECT_EQ(run.out.find("\n0 solid"), std::string::npos);
+  }
+}
+
+TEST(Part, WarningsNameTheOptionThatMendsTheHeader) {
+  temp_dir dir;
+  write_file(dir / "in.stl", read_file(fixtures + "/cube_openscad_binary.stl"));
+  const std::string no_author =
+      " has no author, which the parts library requires: give --author \"Real Name [username]\".\n";
+  const std::string no_username =
+      " has no [username] in its author, which the parts library requires: give --author "
+      "\"Real Name [username]\".\n";
+  const std::string bad_characters =
+      " has characters other than a-z, 0-9, _ and - in its name, which the parts library "
+      "refuses: name the output with those alone.\n";
+  const std::string too_long =
+      " has a name longer than 60 characters, which the parts library refuses: name the output "
+      "shorter.\n";
+  const std::string longest = std::string(56, 'a') + ".dat";
+  const std::string longer = std::string(57, 'a') + ".dat";
+  struct row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const row rows[] = {
+      {{"--author", "Ann [ann]", "in.stl", "my_part-2.dat"}, ""},
+      {{"--author", "Ann [ann]", "in.stl", longest}, ""},
+      {{"in.stl", "good.dat"}, "Part good.dat" + no_author},
+      {{"--author", "Ann", "in.stl", "good.dat"}, "Part good.dat" + no_username},
+      {{"--author", "Ann []", "in.stl", "good.dat"}, "Part good.dat" + no_username},
+      {{"--author", "[ann] Ann", "in.stl", "good.dat"}, "Part good.dat" + no_username},
+      {{"--author", "Ann [ann]", "in.stl", "Brick.dat"}, "Part Brick.dat" + bad_characters},
+      {{"--author", "Ann [ann]", "in.stl", "my part.dat"}, "Part my part.dat" + bad_characters},
+      {{"--author", "Ann [ann]", "in.stl", "part.ldr"}, "Part part.ldr" + bad_characters},
+      {{"--author", "Ann [ann]", "in.stl", longer}, "Part " + longer + too_long},
+      {{"in.stl", "A" + longer},
+       "Part A" + longer + no_author + "Part A" + longer + bad_characters + "Part A" + longer +
+           too_long},
+      // Standard output: the part's name is the input's.
+      {{"--author", "Ann [ann]", "in.stl", "-"}, ""},
+      // Each file is told of its own.
+      {{"--each", "--author", "Ann", "in.stl", "In2.stl"},
+       "Part in.dat" + no_username + "Part In2.dat" + no_username + "Part In2.dat" +
+           bad_characters},
+  };
+  write_file(dir / "In2.stl", read_file(dir / "in.stl"));
+  for (const row& r : rows) {
+    std::vector<std::string> args = {"--part", "-q"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    process_result run = run_facetor(args, dir.path);
+    EXPECT_EQ(run.exit_status, 0) << r.err;
+    EXPECT_EQ(run.err, r.err);
+  }
+}
+
+TEST(Part, WarningsKeepToLinesOfTheirOwnBesideTheProgressLine) {
+  temp_dir dir;
+  write_file(dir / "a.stl", read_file(fixtures + "/cube_admesh.stl"));
+  write_file(dir / "b.stl", read_file(fixtures + "/cube_admesh.stl"));
+  const std::string warning =
+      " has no author, which the parts library requires: give --author "
+      "\"Real Name [username]\".";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--part", "--progress", "a.stl", "a.dat"},
+        std::vector<std::string>{"--part", "--progress", "--each", "a.stl", "b.stl"}}) {
+    process_result run = run_facetor(args, dir.path);
+    EXPECT_EQ(run.exit_status, 0);
+    std::istringstream err(run.err);
+    std::multiset<std::string> warned;
+    for (std::string line; std::getline(err, line);) {
+      if (line.find("MB/s") != std::string::npos && line.find("Part") == std::string::npos)
+        continue;  // a progress line
+      warned.insert(line);
+    }
+    std::multiset<std::string> expected = {"Part a.dat" + warning};
+    if (args.size() == 5) expected.insert("Part b.dat" + warning);
+    EXPECT_EQ(warned, expected) << run.err;
+  }
 }
 
 TEST(Part, ColourOptionWorksWithAndWithoutPart) {
@@ -161,9 +274,13 @@ TEST(Part, ColourOptionWorksWithAndWithoutPart) {
             "3 511 1 2 3 4 5 6 7 9 9\n");
   process_result part = run_facetor({"--part", "--colour", "0", "-", "-"}, ".", triangle);
   EXPECT_NE(part.out.find("\n3 0 1 2 3 4 5 6 7 9 9\n"), std::string::npos) << part.out;
-  // A solid name's colour wins over the option, as over any colour in force.
-  process_result named = run_facetor({"--part", "-", "-"}, ".", "solid window_15\n" + triangle);
-  EXPECT_NE(named.out.find("\n3 15 1 2 3 4 5 6 7 9 9\n"), std::string::npos) << named.out;
+  // A part's triangles all take the one colour, a solid's name notwithstanding, unless the
+  // names' colours are asked for.
+  const std::string named = "solid window_15\n" + triangle;
+  process_result one = run_facetor({"--part", "--colour", "2", "-", "-"}, ".", named);
+  EXPECT_NE(one.out.find("\n3 2 1 2 3 4 5 6 7 9 9\n"), std::string::npos) << one.out;
+  process_result kept = run_facetor({"--part", "--solid-colours", "-", "-"}, ".", named);
+  EXPECT_NE(kept.out.find("\n3 15 1 2 3 4 5 6 7 9 9\n"), std::string::npos) << kept.out;
 }
 
 TEST(Part, WithoutPartNothingChanges) {

@@ -26,13 +26,17 @@ function runNative(args, name, bytes) {
     const datName = name.replace(/\.stl$/i, '') + '.dat';
     const run = spawnSync(native, [...args, '--stats', name, datName], { cwd: dir });
     const datPath = path.join(dir, datName);
+    // Of a successful run's standard error, the warnings are the module's messages and the
+    // rest its --stats lines.
+    const err = run.stderr.toString().split(/(?<=\n)/);
+    const warning = (line) => line.startsWith('Part ') || line.startsWith('STL file ');
     return {
       status: run.status,
       datName,
       dat: fs.existsSync(datPath) ? new Uint8Array(fs.readFileSync(datPath)) : new Uint8Array(),
       // Messages go to standard output, but for a wrong command line's on standard error.
-      messages: run.stdout.toString() + (run.status === 0 ? '' : run.stderr.toString()),
-      stats: run.status === 0 ? run.stderr.toString() : '',
+      messages: run.stdout.toString() + (run.status === 0 ? err.filter(warning) : err).join(''),
+      stats: run.status === 0 ? err.filter((line) => !warning(line)).join('') : '',
     };
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
@@ -44,7 +48,9 @@ const inputs = [
     .map((f) => path.join(root, 'tests', 'fixtures', f)),
   ...fs.readdirSync(path.join(root, 'examples')).map((f) => path.join(root, 'examples', f)),
 ];
-const optionSets = [[], ['--part'], ['--scale=2.5', '--z-up'], ['--part', '--units=mm', '-u', '--edges=45']];
+const optionSets = [[], ['--part'], ['--scale=2.5', '--z-up'],
+                    ['--part', '--units=mm', '-u', '--edges=45', '--author=Ann', '--solid-colours',
+                     '--license=none', '--category=Brick']];
 
 test('every fixture and example converts to the native program\'s bytes', async () => {
   const facetor = await loaded;
@@ -59,7 +65,7 @@ test('every fixture and example converts to the native program\'s bytes', async 
       assert.strictEqual(got.datName, want.datName, row);
       assert.ok(Buffer.from(got.dat).equals(Buffer.from(want.dat)), `${row}: other bytes`);
       assert.strictEqual(got.stats, want.stats, row);
-      assert.strictEqual(got.messages, '', row);
+      assert.strictEqual(got.messages, want.messages, row);
     }
   }
 });
