@@ -89,7 +89,6 @@ void part_builder::solid_header(std::string_view name) {
   state& s = *state_;
   s.number_pending();
   part_mesh& m = s.mesh;
-  if (!m.first_solid) m.first_solid = std::string(name);
   // Of headers with no triangle line between them only the last is kept: it begins the solid
   // that the next triangles are in, and the others would cost memory for every line of an
   // input of nothing but headers.

@@ -131,7 +131,6 @@ struct part_mesh {
   block_vector<point> points;                // each vertex's coordinates: its text's values
   block_vector<triangle> triangles;          // those kept
   std::vector<solid_header> solids;
-  std::optional<std::string> first_solid;  // the first header's name, for the title
   bool has_origin = false;
   point origin{};         // the first vertex kept: volumes are summed around it
   scaled_sum six_volume;  // six times the enclosed volume
