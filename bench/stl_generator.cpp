@@ -10,6 +10,8 @@
 #include <numbers>
 #include <string_view>
 
+#include "part/vertex_store.hpp"
+
 namespace {
 
 // splitmix64: tiny, fast, and the same sequence everywhere.
@@ -134,38 +136,13 @@ void put_end(std::FILE* out, stl_encoding encoding, const char* name) {
     std::fprintf(out, "endsolid %s%s", name, encoding == stl_encoding::ascii_crlf ? "\r\n" : "\n");
 }
 
-// The packed form and hash of a vertex text that the part builder's vertex table used, under
-// a seed fixed at 0 (the builder draws one per run). The crafted texts below are chosen
-// against it; with a seed drawn per run, texts crafted against any fixed function spread
-// like random ones, which is what the benchmark measures.
-std::uint64_t mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51'afd7'ed55'8ccd;
-  h ^= h >> 33;
-  return h;
-}
-
+// The hash of a vertex text in the part builder's vertex table under a seed fixed at 0 (the
+// builder draws one per run). The crafted texts below are chosen against it; with a seed drawn
+// per run, texts crafted against any fixed function spread like random ones, which is what the
+// benchmark measures.
 std::uint64_t fixed_text_hash(std::string_view text) {
-  // Four-bit codes, two to a byte, the first in the high half; 15 fills an odd last byte.
-  constexpr std::string_view characters = "0123456789 +e-.";
-  unsigned char packed[64] = {};
-  const std::size_t size = (text.size() + 1) / 2;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto code = static_cast<unsigned char>(characters.find(text[i]));
-    packed[i / 2] |= static_cast<unsigned char>(i % 2 == 0 ? code << 4 : code);
-  }
-  if (text.size() % 2) packed[size - 1] |= 15;
-  std::uint64_t h = mix(size * 0x9e37'79b9'7f4a'7c15);
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, packed + i, 8);
-    h = (h ^ word) * 0x94d0'49bb'1331'11eb;
-    h ^= h >> 29;
-  }
-  std::uint64_t tail = 0;
-  if (i < size) std::memcpy(&tail, packed + i, size - i);  // little-endian, as the builder's
-  return mix(h ^ tail);
+  std::array<char, facetor::max_packed> room{};
+  return facetor::text_hash(*facetor::pack(text, room), 0);
 }
 
 // A vertex text "d.ddddd d.ddddd d.ddddd" of random digits, the last of each non-zero: as
