@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <numbers>
@@ -136,26 +137,28 @@ void put_end(std::FILE* out, stl_encoding encoding, const char* name) {
     std::fprintf(out, "endsolid %s%s", name, encoding == stl_encoding::ascii_crlf ? "\r\n" : "\n");
 }
 
-// The hash of a vertex text in the part builder's vertex table under a seed fixed at 0 (the
-// builder draws one per run). The crafted texts below are chosen against it; with a seed drawn
-// per run, texts crafted against any fixed function spread like random ones, which is what the
-// benchmark measures.
-std::uint64_t fixed_text_hash(std::string_view text) {
-  std::array<char, facetor::max_packed> room{};
-  return facetor::text_hash(*facetor::pack(text, room), 0);
+// The hash of a vertex in the part builder's welding table under a seed fixed at 0 (the
+// builder draws one per run). The crafted vertices below are chosen against it; with a seed
+// drawn per run, vertices crafted against any fixed function spread like random ones, which is
+// what the benchmark measures.
+std::uint64_t fixed_point_hash(const char* text) {
+  char* end;
+  const double x = std::strtod(text, &end), y = std::strtod(end, &end), z = std::strtod(end, &end);
+  return facetor::point_hash(x, y, z, 0);
 }
 
-// A vertex text "d.ddddd d.ddddd d.ddddd" of random digits, the last of each non-zero: as
-// "%g" writes the values back, so the builder keeps these very texts.
+// A vertex text "dd.ddd dd.ddd dd.ddd" of random digits, the last of each non-zero: numbers of
+// three decimals, which the builder keeps as they are.
 void random_vertex(random_bits& random, char (&text)[24]) {
   for (int c = 0; c < 3; ++c) {
-    char* number = text + 8 * c;
+    char* number = text + 7 * c;
     std::uint64_t bits = random.next();
     number[0] = static_cast<char>('1' + bits % 9);
-    number[1] = '.';
-    for (int d = 2; d < 6; ++d) number[d] = static_cast<char>('0' + (bits >>= 4) % 10);
-    number[6] = static_cast<char>('1' + (bits >> 4) % 9);
-    number[7] = c < 2 ? ' ' : '\0';
+    number[1] = static_cast<char>('0' + (bits >>= 4) % 10);
+    number[2] = '.';
+    for (int d = 3; d < 5; ++d) number[d] = static_cast<char>('0' + (bits >>= 4) % 10);
+    number[5] = static_cast<char>('1' + (bits >> 4) % 9);
+    number[6] = c < 2 ? ' ' : '\0';
   }
 }
 
@@ -230,7 +233,7 @@ void write_vertex_texts(std::FILE* out, long facets, bool crafted) {
     for (int k = 0; k < 3; ++k) {
       do {
         random_vertex(random, text);
-      } while (crafted && (fixed_text_hash(text) >> 32 & slot_bits) != 0);
+      } while (crafted && (fixed_point_hash(text) >> 32 & slot_bits) != 0);
       std::fprintf(out, "vertex %s\n", text);
     }
     std::fprintf(out, "endloop\nendfacet\n");

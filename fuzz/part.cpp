@@ -1,9 +1,10 @@
 // Fuzz target: the part builder on arbitrary STL bytes, or on meshes of a few grid points that
 // share vertices and edges in every way (the first byte's lowest bit chooses; its next one
-// whether the solids' colours are kept).
+// whether the solids' colours are kept; the three after it the decimals, 0 to 6, or 3).
 // Properties: the part is the same whether the input is read whole or in small pieces;
-// it is a header, the conversion's triangle lines in their order less those dropped (all in
-// colour 16 unless the solids' colours are kept), and
+// it is a header, the input's triangles in their order less those dropped, each coordinate
+// rounded to the part's decimals as snprintf rounds it (all in colour 16 unless the solids'
+// colours are kept), and
 // edge and conditional lines after them; every triangle the conversion wrote is kept, dropped
 // as a duplicate or dropped as flat, as its geometry says; and the volume, the edges, their
 // counts, the certificate and each edge's line agree with an analysis of the written triangles
@@ -21,8 +22,10 @@
 
 #include "common/compat.hpp"
 #include "core/streams.hpp"
+#include "core/triangle_sink.hpp"
 #include "facetor/convert.hpp"
 #include "fuzz_support.hpp"
+#include "part/fixed_number.hpp"
 #include "part/part_builder.hpp"
 
 using namespace facetor;
@@ -56,6 +59,33 @@ std::string grid_stl(fuzz::reader& in) {
   }
   return stl + "endsolid\n";
 }
+
+// The input as the readers hand it on, written as LDraw lines ("0 solid NAME", "3 C x y z ...")
+// with each coordinate rounded the plain way, the reference the builder's rounding is held to.
+struct reference_lines final : triangle_sink {
+  explicit reference_lines(int decimals) : decimals(decimals) {}
+  void solid_header(std::string_view name) override {
+    text += "0 solid " + std::string(name) + "\n";
+  }
+  void triangle(int colour, const vertex& a, const vertex& b, const vertex& c) override {
+    text += "3 " + std::to_string(colour);
+    for (const vertex* v : {&a, &b, &c})
+      for (double coordinate : *v) {
+        char room[fixed_room];
+        text += ' ';
+        text.append(room, format_fixed_plain(room, room + sizeof room, coordinate, decimals).ptr);
+      }
+    text += '\n';
+  }
+  void triangle(int colour, std::span<const float, 9> xyz) override {
+    triangle(colour, {xyz[0], xyz[1], xyz[2]}, {xyz[3], xyz[4], xyz[5]}, {xyz[6], xyz[7], xyz[8]});
+  }
+  bool failed() const override { return false; }
+  bool finish() override { return true; }
+
+  int decimals;
+  std::string text;
+};
 
 // --- Reading the lines -----------------------------------------------------------------------
 
@@ -200,8 +230,8 @@ char expected_line(const shape_line& t, const shape_line& s, bool same_way, doub
   return degrees > limit + 0.01 ? '2' : degrees > 0.1 ? '5' : '-';
 }
 
-// Whether a part's triangle is the plain conversion's: the same text, or with the solids'
-// colours not kept, the same vertices in colour 16.
+// Whether a part's triangle is the input's: the same text, or with the solids' colours not
+// kept, the same vertices in colour 16.
 bool same_triangle(const shape_line& plain, const shape_line& part, bool solid_colours) {
   if (solid_colours) return plain.text == part.text;
   return part.colour == "16" &&
@@ -367,13 +397,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t piece = 1 + in.byte() % 64;
   const double limits[8] = {30, 0, 45, 60, 90, 180, 10, 120};
   const double limit = limits[in.byte() % 8];
+  const int decimals = mode / 4 % 8 < 7 ? mode / 4 % 8 : 3;
   const std::string stl = mode % 2 ? grid_stl(in) : std::string(in.rest());
 
-  std::string ldraw;
+  reference_lines reference(decimals);
+  chunked_source input(stl, stl.size() + 1);
   convert_stats stats;
-  if (convert_memory(stl, ldraw, stats, {.colour = 16}) != convert_status::ok) return 0;
-  const part_options options{
-      .name = "fuzz.dat", .solid_colours = (mode & 2) != 0, .edge_angle = limit};
+  if (read_stl(input, stl.size(), static_cast<triangle_sink&>(reference), stats, {.colour = 16}) !=
+      convert_status::ok)
+    return 0;
+  const std::string& ldraw = reference.text;
+  const part_options options{.name = "fuzz.dat",
+                             .decimals = decimals,
+                             .solid_colours = (mode & 2) != 0,
+                             .edge_angle = limit};
   const built whole = build(stl, stl.size() + 1, options);
   const built pieces = build(stl, piece, options);
   fuzz::require(pieces.part == whole.part, "the part does not depend on how its input arrives",

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "core/format_g.hpp"
 #include "core/ldraw_writer.hpp"
@@ -95,10 +96,16 @@ std::string_view after_keyword(std::string_view text, std::string_view keyword) 
   return text.size() > keyword.size() ? text.substr(keyword.size() + 1) : std::string_view{};
 }
 
+// Whether `Out` takes an ASCII triangle's vertices as texts (the plain writer) rather than as
+// the values read (any other receiver).
+template <class Out>
+constexpr bool takes_texts = std::is_same_v<Out, ldraw_writer>;
+
 // The state that passes from line to line.
 struct ascii_state {
   vertex_text first[3] = {};    // the first three vertices of the current group, as written
   vertex_text unused = {};      // the text of a vertex after the third
+  vertex values[3] = {};        // or their values, for a receiver that takes values
   std::uint64_t pending = 0;    // vertex lines since the last line of another kind
   int colour = initial_colour;  // the colour in force
   bool direct = false;          // coordinates are written as their numbers' own text
@@ -186,15 +193,23 @@ void handle_line(std::string_view raw, ascii_state& state, Out& out, convert_sta
     // keyword found says the line is long enough).
     const std::size_t start = vertex_keyword.size() + 1;
     const std::string_view numbers(raw.data() + start, raw.size() - start);
-    vertex_text& text = state.pending < 3 ? state.first[state.pending] : state.unused;
-    if (state.direct && read_vertex_text(numbers, text)) {
-      ++state.pending;
-      return;
-    }
-    if (vertex xyz; read_vertex_values(numbers, xyz)) {
-      state.format.write_vertex(xyz, text);
-      ++state.pending;
-      return;
+    if constexpr (takes_texts<Out>) {
+      vertex_text& text = state.pending < 3 ? state.first[state.pending] : state.unused;
+      if (state.direct && read_vertex_text(numbers, text)) {
+        ++state.pending;
+        return;
+      }
+      if (vertex xyz; read_vertex_values(numbers, xyz)) {
+        state.format.write_vertex(xyz, text);
+        ++state.pending;
+        return;
+      }
+    } else {
+      vertex unused;
+      if (read_vertex_values(numbers, state.pending < 3 ? state.values[state.pending] : unused)) {
+        ++state.pending;
+        return;
+      }
     }
   }
   stl_line line = classify_keyword_line(raw, kind);
@@ -211,7 +226,11 @@ void handle_line(std::string_view raw, ascii_state& state, Out& out, convert_sta
       state.pending = 0;
       return;
     case stl_line_kind::vertex:
-      if (state.pending < 3) state.format.write_vertex(line.xyz, state.first[state.pending]);
+      if constexpr (takes_texts<Out>) {
+        if (state.pending < 3) state.format.write_vertex(line.xyz, state.first[state.pending]);
+      } else {
+        if (state.pending < 3) state.values[state.pending] = line.xyz;
+      }
       ++state.pending;
       return;
     case stl_line_kind::other:
@@ -220,7 +239,10 @@ void handle_line(std::string_view raw, ascii_state& state, Out& out, convert_sta
   if (starts_with_keyword(raw, facet_keyword)) ++stats.facet_lines;
   // Any other line closes the current group.
   if (state.pending >= 3) {
-    out.triangle(state.colour, state.first[0], state.first[1], state.first[2]);
+    if constexpr (takes_texts<Out>)
+      out.triangle(state.colour, state.first[0], state.first[1], state.first[2]);
+    else
+      out.triangle(state.colour, state.values[0], state.values[1], state.values[2]);
     ++stats.triangles;
     if (state.pending > 3) ++stats.long_groups;
   } else if (state.pending > 0) {

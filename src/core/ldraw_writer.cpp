@@ -92,7 +92,7 @@ void ldraw_writer::triangle(int colour, const vertex_text& a, const vertex_text&
   end_triangle(out);
 }
 
-void ldraw_writer::triangle(int colour, vertex a, vertex b, vertex c) {
+void ldraw_writer::triangle(int colour, const vertex& a, const vertex& b, const vertex& c) {
   vertex_text texts[3];
   format_.write_vertex(a, texts[0]);
   format_.write_vertex(b, texts[1]);

@@ -21,10 +21,9 @@ class ldraw_writer final : public triangle_sink {
   void solid_header(std::string_view name) override;
   // "3 COLOUR x y z x y z x y z\n", each coordinate scaled and turned as the options say, then
   // written as "%g" writes it.
-  void triangle(int colour, vertex a, vertex b, vertex c);
+  void triangle(int colour, const vertex& a, const vertex& b, const vertex& c) override;
   // The same for vertices already written as text.
-  void triangle(int colour, const vertex_text& a, const vertex_text& b,
-                const vertex_text& c) override;
+  void triangle(int colour, const vertex_text& a, const vertex_text& b, const vertex_text& c);
   // The same for the three vertices of a binary STL record (x1 y1 z1 ... z3): the same text as
   // the floats widened to double, by the faster float formatter when the options move nothing.
   void triangle(int colour, std::span<const float, 9> xyz) override;

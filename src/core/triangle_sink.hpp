@@ -31,13 +31,13 @@ class vertex_formatter {
   bool moves() const { return moves_; }
   // The text of `v` in a triangle line.
   void write_vertex(const vertex& v, vertex_text& text) const;
+  // `v` scaled and turned as the options say.
+  vertex moved(const vertex& v) const;
   // The same for a vertex of binary STL: the text of the floats widened to double, by the
   // faster float formatter when the options move nothing.
   void write_vertex(std::span<const float, 3> xyz, vertex_text& text) const;
 
  private:
-  vertex moved(const vertex& v) const;
-
   convert_options options_;
   bool moves_;
 };
@@ -45,15 +45,15 @@ class vertex_formatter {
 // --- The readers' receiver -------------------------------------------------------------------
 
 // Takes what a conversion reads, in the input's order. An ASCII triangle comes as its vertices'
-// texts, made by the reader (from the numbers' digits, or through a vertex_formatter when the
-// options move coordinates); a binary one as the nine floats of its record, x1 y1 z1 ... z3.
+// coordinates as read, a binary one as the nine floats of its record, x1 y1 z1 ... z3; neither
+// moved yet by the options. (The plain writer, which the readers call directly, takes an ASCII
+// triangle as its vertices' texts instead, made by the reader from the numbers' digits.)
 class triangle_sink {
  public:
   virtual ~triangle_sink() = default;
   // A solid line's cleaned name.
   virtual void solid_header(std::string_view name) = 0;
-  virtual void triangle(int colour, const vertex_text& a, const vertex_text& b,
-                        const vertex_text& c) = 0;
+  virtual void triangle(int colour, const vertex& a, const vertex& b, const vertex& c) = 0;
   virtual void triangle(int colour, std::span<const float, 9> xyz) = 0;
   // True once the receiver can take no more: reading on would be for nothing.
   virtual bool failed() const = 0;

@@ -1,5 +1,6 @@
-// The mesh of a part as its phases share it: the vertices kept (their texts and coordinates),
-// the triangles, the solid headers, the enclosed volume. Private to the part builder.
+// The mesh of a part as its phases share it: the vertices kept (their rounded coordinates, then
+// their texts), the triangles, the solid headers, the enclosed volume. Private to the part
+// builder.
 #pragma once
 
 #include <algorithm>
@@ -126,10 +127,10 @@ struct solid_header {
 };
 
 struct part_mesh {
-  text_store texts;
-  block_vector<std::uint32_t> vertex_texts;  // each vertex's text position
-  block_vector<point> points;                // each vertex's coordinates: its text's values
-  block_vector<triangle> triangles;          // those kept
+  block_vector<point> points;        // each vertex's coordinates, rounded to the part's decimals
+  block_vector<triangle> triangles;  // those kept
+  text_store texts;                  // each vertex's text, made once the geometry is settled
+  block_vector<std::uint32_t> vertex_texts;  // and its position
   std::vector<solid_header> solids;
   bool has_origin = false;
   point origin{};         // the first vertex kept: volumes are summed around it
@@ -182,6 +183,10 @@ line_counts choose_lines(part_mesh& mesh, std::span<const edge_slot> edges, doub
 // into `stats`, with the volume, and says whether the part is certified. The place where
 // repairs of the winding will join.
 void check_certificate(const part_mesh& mesh, std::span<const edge_slot> edges, part_stats& stats);
+
+// Texts (texts.cpp): moves the part as `origin` asks, then writes each vertex's coordinates as
+// text; false when the texts outgrow what their positions can number.
+bool write_vertex_texts(part_mesh& mesh, part_origin origin, int decimals);
 
 // Writing (writing.cpp): the header, the triangles with their solid headers, then the edge
 // and conditional lines; false when a write failed.

@@ -21,13 +21,14 @@ conversion_result result_of(convert_status status) {
   return conversion_result::write_failed;
 }
 
-conversion_result part_builder::write_part(byte_sink& out, const part_options& options,
-                                           part_stats& stats, build_progress* progress) {
+conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
+                                           build_progress* progress) {
   // The share of the work done after each phase, about as a large mesh takes it.
   auto reached = [progress](double fraction) {
     if (progress) progress->built(fraction);
   };
   state& s = *state_;
+  const part_options& options = s.options;
   if (s.too_large) return conversion_result::too_large;
   part_mesh& mesh = s.mesh;
   stats = {};
@@ -39,17 +40,20 @@ conversion_result part_builder::write_part(byte_sink& out, const part_options& o
   stats.degenerate = mesh.degenerate;
   stats.duplicate = drop_duplicates(mesh);
   stats.triangles = mesh.triangles.size() - stats.duplicate;
-  // The coordinates are needed no more: the edges take their memory.
-  mesh.points = {};
   reached(0.15);
 
-  const page_array<edge_slot> edges = pair_edges(mesh.triangles, mesh.seed);
-  reached(0.45);
   page_array<std::uint32_t> fourth_vertices(mesh.triangles.size() * 3);
-  const line_counts lines = choose_lines(mesh, edges.span(), options.edge_angle, fourth_vertices);
-  stats.edge_lines = lines.edge;
-  stats.conditional_lines = lines.conditional;
-  check_certificate(mesh, edges.span(), stats);
+  {
+    const page_array<edge_slot> edges = pair_edges(mesh.triangles, mesh.seed);
+    reached(0.45);
+    const line_counts lines = choose_lines(mesh, edges.span(), options.edge_angle, fourth_vertices);
+    stats.edge_lines = lines.edge;
+    stats.conditional_lines = lines.conditional;
+    check_certificate(mesh, edges.span(), stats);
+  }
+  if (!write_vertex_texts(mesh, options.origin, s.decimals)) return conversion_result::too_large;
+  // The coordinates are needed no more: the lines take their memory.
+  mesh.points = {};
   reached(0.7);
 
   const bool written = write_lines(mesh, fourth_vertices.span(), options, stats, out);
@@ -61,13 +65,13 @@ conversion_result convert_part(byte_source& in, std::optional<std::uint64_t> siz
                                convert_stats& stats, const convert_options& options,
                                const part_options& part, part_stats& part_stats,
                                const part_limits& limits, build_progress* progress) {
-  part_builder builder(options, limits);
+  part_builder builder(options, part, limits);
   const convert_status read =
       read_stl(in, size, static_cast<triangle_sink&>(builder), stats, options);
   // The builder fails only when the mesh outgrows its limits.
   if (read == convert_status::write_failed) return conversion_result::too_large;
   if (read != convert_status::ok) return result_of(read);
-  conversion_result result = builder.write_part(out, part, part_stats, progress);
+  conversion_result result = builder.write_part(out, part_stats, progress);
   stats.triangles = part_stats.triangles;
   return result;
 }

@@ -31,8 +31,12 @@ constexpr std::size_t character_count(std::string_view text) {
   return count;
 }
 
-// The header's texts, the colours and the crease angle. Control characters in the texts
-// become blanks, so that no text can start a line of its own.
+// Where a part's origin goes: where the mesh has it; at the top of its bounding box (-y is up
+// in LDraw), centred in x and z, as library parts stand; at the bounding box's centre.
+enum class part_origin { keep, top, centre };
+
+// The header's texts, the numbers, the origin, the colours and the crease angle. Control
+// characters in the texts become blanks, so that no text can start a line of its own.
 struct part_options {
   std::string title{};   // "0 TITLE"; when empty, the name without its suffix, cut to
                          // title_limit characters
@@ -40,6 +44,9 @@ struct part_options {
   std::string author{};  // "0 Author: AUTHOR"; the line stays, empty, when this is
   std::string license{default_license};  // "0 !LICENSE LICENSE", a line left out when empty
   std::string category{};                // "0 !CATEGORY CATEGORY", a line left out when empty
+  int decimals = 3;  // coordinates rounded to this many places (0 to 6), as the library
+                     // writes them; vertices are one when their rounded coordinates are equal
+  part_origin origin = part_origin::keep;  // moved by amounts rounded to `decimals`
   bool solid_colours = false;  // keep the colours the solid names chose; else all in `colour`
   int colour = 16;             // LDraw's main colour, which a model using the part recolours
   double edge_angle = 30;      // degrees: creases sharper than this get edge lines, others
@@ -92,21 +99,21 @@ struct part_limits {
 };
 
 // Takes what a reader reads, then writes the finished part. Vertices are one point when their
-// three coordinates have the same text as the plain conversion writes it (binary ones are
-// first told apart by their floats' bits, so that a vertex's text is made once); triangles
-// with zero area or with the vertices of an earlier one are dropped. Of solid headers with no
-// triangle between them only the last is kept.
+// three coordinates, moved as the options say, round to the same values; triangles with zero
+// area once rounded or with the vertices of an earlier one are dropped. Of solid headers with
+// no triangle between them only the last is kept.
 class part_builder final : public triangle_sink {
  public:
-  // `options` move and write the coordinates, as for the plain conversion.
-  explicit part_builder(const convert_options& options, const part_limits& limits = {});
+  // `options` move the coordinates, as for the plain conversion; `part` says how the part is
+  // rounded, placed and written.
+  part_builder(const convert_options& options, const part_options& part,
+               const part_limits& limits = {});
   ~part_builder() override;
   part_builder(const part_builder&) = delete;
   part_builder& operator=(const part_builder&) = delete;
 
   void solid_header(std::string_view name) override;
-  void triangle(int colour, const vertex_text& a, const vertex_text& b,
-                const vertex_text& c) override;
+  void triangle(int colour, const vertex& a, const vertex& b, const vertex& c) override;
   void triangle(int colour, std::span<const float, 9> xyz) override;
   // True once the mesh is too large to hold.
   bool failed() const override;
@@ -115,7 +122,7 @@ class part_builder final : public triangle_sink {
 
   // Writes header, triangles and lines to `out`, and fills `stats`; tells `progress`, when
   // given, how far it has come. Call it once, after finish().
-  conversion_result write_part(byte_sink& out, const part_options& options, part_stats& stats,
+  conversion_result write_part(byte_sink& out, part_stats& stats,
                                build_progress* progress = nullptr);
 
   struct state;
@@ -123,13 +130,6 @@ class part_builder final : public triangle_sink {
  private:
   std::unique_ptr<state> state_;
 };
-
-// --- Reading coordinates back ----------------------------------------------------------------
-
-// Reads all of `token`, a number as std::from_chars reads it, into `value`, with the same
-// result; a token as "%g" writes it (at most 15 digits, a power of ten up to 22) takes one
-// exact multiplication or division. False when the token is not a number.
-bool read_written_number(std::string_view token, double& value);
 
 // --- Conversion ------------------------------------------------------------------------------
 

@@ -1,5 +1,5 @@
 // The vertices of a part as they are kept: their texts packed two characters to a byte in
-// blocks that grow without copying, and a hash table from text to vertex number. Private to
+// blocks that grow without copying, and a hash table from a key to vertex number. Private to
 // the part builder.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/compat.hpp"
 #include "part/pages.hpp"
 
 namespace facetor {
@@ -92,16 +93,16 @@ class text_store {
 
 // --- Packed texts ----------------------------------------------------------------------------
 // Vertex texts are kept as four-bit codes, two to a byte, which halves the memory that grows
-// with the mesh: one code for each character that "%g" writes in a finite number and for the
-// blank between coordinates, and a last code that fills the last byte of an odd-length text.
-// ("inf" and "nan" make a triangle degenerate, dropped before its vertices are kept.) Each
+// with the mesh: one code for each character of a finite number's text and for the blank
+// between coordinates, and a last code that fills the last byte of an odd-length text. Each
 // code is its character's low four bits, but for the blank and 'e', whose low bits are those
 // of '0' and '5': so eight characters are packed at a time with a few operations.
 
 inline constexpr std::string_view packed_characters = "0123456789 +e-.";
 inline constexpr std::uint8_t filler = 15;
-// The longest vertex text kept, far above the 44 bytes of three "%g" numbers.
-inline constexpr std::size_t max_vertex_text = 128;
+// The longest vertex text kept: three fixed-point numbers of any double with their blanks
+// (a real part's take some 25 bytes).
+inline constexpr std::size_t max_vertex_text = 960;
 inline constexpr std::size_t max_packed = max_vertex_text / 2;
 
 inline constexpr std::array<std::uint8_t, 256> character_codes = [] {
@@ -197,72 +198,32 @@ inline std::uint64_t mix(std::uint64_t h) {
   return h;
 }
 
-// The hash of a packed text under `seed`, read eight bytes at a time: the bytes up to the next
-// multiple of eight after `text` must be readable (a text in a room of max_packed bytes is). A
-// seed drawn for each run keeps texts crafted in advance from sharing their slots.
-inline std::uint64_t text_hash(std::string_view text, std::uint64_t seed) {
-  std::uint64_t h = mix(seed ^ text.size() * 0x9e37'79b9'7f4a'7c15);
-  while (text.size() >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data(), 8);
-    h = (h ^ word) * 0x94d0'49bb'1331'11eb;
-    h ^= h >> 29;
-    text.remove_prefix(8);
-  }
-  std::uint64_t tail = 0;
-  if (!text.empty()) {
-    std::memcpy(&tail, text.data(), 8);
-    // The text's bytes only: the low ones of the word on a little-endian machine.
-    const std::uint64_t all = ~std::uint64_t{0};
-    tail &= std::endian::native == std::endian::little ? all >> (8 * (8 - text.size()))
-                                                       : ~(all >> (8 * text.size()));
-  }
-  return mix(h ^ tail);
+// The hash of a point's coordinates under `seed`. A seed drawn for each run keeps points
+// crafted in advance from sharing their slots.
+inline std::uint64_t point_hash(double x, double y, double z, std::uint64_t seed) {
+  std::uint64_t h = mix(seed ^ 0x9e37'79b9'7f4a'7c15);
+  for (double c : {x, y, z})
+    h = mix((h ^ compat::bit_cast<std::uint64_t>(c)) * 0x94d0'49bb'1331'11eb);
+  return h;
 }
 
-// Whether two packed texts are the same, a word at a time where both are at most 32 bytes long:
-// each must be kept in a text_store or in a room of max_packed bytes.
-inline bool same_packed_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if (a.size() > text_store::copy_piece) return a == b;
-  for (std::size_t i = 0; i < a.size(); i += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    std::uint64_t differ = x ^ y;
-    // Of the last word only the texts' bytes count: the low ones on a little-endian machine.
-    if (std::size_t left = a.size() - i; left < 8) {
-      const std::uint64_t all = ~std::uint64_t{0};
-      differ &= std::endian::native == std::endian::little ? all >> (8 * (8 - left))
-                                                           : ~(all >> (8 * left));
-    }
-    if (differ != 0) return false;
-  }
-  return true;
-}
-
-// Vertex numbers by text: open addressing with linear probing. A slot holds the number + 1 in
-// its low half (0 is empty) and the upper half of the text's hash in its high half, so that a
-// probe compares texts (a read far away in memory) only when the hashes agree, and growing
-// needs no text at all. The table doubles at three quarters full.
+// Vertex numbers by a key (a vertex's point): open addressing with linear probing. A slot holds
+// the number + 1 in its low half (0 is empty) and the upper half of the key's hash in its high
+// half, so that a probe compares keys (a read far away in memory) only when the hashes agree,
+// and growing needs no key at all. The table doubles at three quarters full.
 class vertex_table {
  public:
-  // The number of the vertex with text of hash `hash` for which `is_text(v)` says its text is
-  // the one searched; else the slot where a new one goes, to be passed to add().
-  template <class IsText>
-  std::optional<std::uint32_t> find(std::uint64_t hash, IsText is_text, std::size_t& slot) {
+  // The number of the vertex with key of hash `hash` for which `is_key(v)` says its key is the
+  // one searched; else the slot where a new one goes, to be passed to add().
+  template <class IsKey>
+  std::optional<std::uint32_t> find(std::uint64_t hash, IsKey is_key, std::size_t& slot) {
     if ((filled_ + 1) * 4 > slots_.size() * 3) grow();
     const std::uint64_t tag = hash >> 32;
     for (slot = tag & mask(); slots_[slot] != 0; slot = (slot + 1) & mask()) {
       std::uint32_t v = static_cast<std::uint32_t>(slots_[slot]) - 1;
-      if (slots_[slot] >> 32 == tag && is_text(v)) return v;
+      if (slots_[slot] >> 32 == tag && is_key(v)) return v;
     }
     return std::nullopt;
-  }
-  // Where a search for `hash` begins, for the caller to load early. (A member that loaded it
-  // itself was taken for one without effects, and the compiler dropped its calls.)
-  const std::uint64_t* first_slot(std::uint64_t hash) const {
-    return slots_.size() == 0 ? nullptr : &slots_[(hash >> 32) & mask()];
   }
   void add(std::size_t slot, std::uint64_t hash, std::uint32_t v) {
     slots_[slot] = (hash >> 32) << 32 | (std::uint64_t{v} + 1);

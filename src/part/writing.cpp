@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "core/ldraw_writer.hpp"
 #include "part/mesh.hpp"
@@ -64,11 +65,12 @@ bool write_lines(const part_mesh& mesh, std::span<const std::uint32_t> fourth_ve
   if (!options.category.empty()) header += "0 !CATEGORY " + one_line(options.category) + "\n";
   writer.append(header + "\n");
 
-  // Lines are put together in a block of several kilobytes, handed to the writer when nearly
-  // full: "3 C", "2 24" or "5 24", then up to four vertices, each a blank and its text, and
-  // room for a copy of a whole word past a text's end.
+  // Lines are put together in a block, handed to the writer when nearly full: "3 C", "2 24" or
+  // "5 24", then up to four vertices, each a blank and its text, and room for a copy of a
+  // whole word past a text's end. Lines of a real part take some 100 bytes; the block holds
+  // many of them, and the longest line any double could make.
   constexpr std::size_t longest_line = 8 + 4 * (1 + max_vertex_text) + 1 + copy_word;
-  std::array<char, 4096> block;
+  std::vector<char> block(std::size_t{1} << 15);
   std::size_t used = 0;
   auto flush = [&] {
     writer.append({block.data(), used});

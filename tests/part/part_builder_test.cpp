@@ -353,9 +353,10 @@ TEST(PartBuilder, CylinderSidesGetConditionalLinesRimsEdgeLines) {
   for (const std::string& line : edges) {
     auto e = ends(line);
     EXPECT_EQ(e[2], e[5]) << line;
-    EXPECT_NEAR(radius(e[0], e[1]), 10, 1e-4) << line;
-    EXPECT_NEAR(radius(e[3], e[4]), 10, 1e-4) << line;
-    EXPECT_NEAR(std::hypot(e[0] - e[3], e[1] - e[4]), 20 * std::sin(std::numbers::pi / 16), 1e-4)
+    // The rim's points rounded to three decimals.
+    EXPECT_NEAR(radius(e[0], e[1]), 10, 1e-3) << line;
+    EXPECT_NEAR(radius(e[3], e[4]), 10, 1e-3) << line;
+    EXPECT_NEAR(std::hypot(e[0] - e[3], e[1] - e[4]), 20 * std::sin(std::numbers::pi / 16), 2e-3)
         << line;
   }
 
@@ -436,9 +437,10 @@ TEST(PartBuilder, CreaseKindsAtEveryEdgeAngle) {
   }
 }
 
-TEST(PartBuilder, TetrahedronAtAnyScaleGetsTheSamePart) {
-  // Squared sides and normals of a mesh this small or large fall outside a double's range
-  // unless the sides are brought near unit size first.
+TEST(PartBuilder, TetrahedronAtAnyLargeScaleGetsTheSamePart) {
+  // Squared sides and normals of a mesh this large fall outside a double's range unless the
+  // sides are brought near unit size first. One this small rounds to a point: every triangle
+  // is degenerate.
   const point corners[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   auto tetrahedron = [&corners](double scale) {
     std::vector<facet> facets;
@@ -466,7 +468,12 @@ TEST(PartBuilder, TetrahedronAtAnyScaleGetsTheSamePart) {
   const built unit = tetrahedron(1);
   ASSERT_TRUE(unit.stats.certified);
   ASSERT_EQ(unit.stats.edge_lines, 6u);
-  for (double scale : {1e-300, 1e-100, 1e100, 1e300}) {
+  for (double scale : {1e-300, 1e-100}) {
+    const built part = tetrahedron(scale);
+    EXPECT_EQ(part.stats.triangles, 0u) << scale;
+    EXPECT_EQ(part.stats.degenerate, 4u) << scale;
+  }
+  for (double scale : {1e100, 1e300}) {
     const built part = tetrahedron(scale);
     // A volume too small or too large for a double keeps its sign.
     EXPECT_GT(part.stats.volume, 0) << scale;
@@ -497,12 +504,17 @@ std::string binary_stl(const std::vector<facet>& facets, ToFloat to_float) {
   return stl;
 }
 
-TEST(PartBuilder, BinaryVerticesAreOnePointWhenTheirTextsAre) {
-  // A binary cube is the ASCII cube's part. Floats whose bits differ but whose text is the
-  // same are one point (a corner moved by one unit in the last place still prints "1"), and
-  // floats whose texts differ are two ("-0" is not "0"), however close.
+TEST(PartBuilder, VerticesAreOnePointWhenTheirRoundedCoordinatesAre) {
+  // A binary cube is the ASCII cube's part. Floats that round to the same coordinates are one
+  // point: a corner moved by one unit in the last place, by less than half the last decimal,
+  // or written "-0" (the seam of an exporter that computed it twice); a corner moved by more
+  // is another point, and the cube opens there.
   const std::vector<facet> cube = unit_cube();
-  auto exact = [](std::size_t, int, int, double v) { return static_cast<float>(v); };
+  auto moved_once = [](double by) {
+    return [by](std::size_t f, int k, int i, double v) {
+      return static_cast<float>(f == 0 && k == 0 && i == 0 ? v + by : v);
+    };
+  };
   auto one_ulp_up = [](std::size_t f, int k, int i, double v) {
     const auto x = static_cast<float>(v);
     return x != 0 && (f + k + i) % 2 ? std::nextafter(x, 2.0f) : x;
@@ -512,20 +524,25 @@ TEST(PartBuilder, BinaryVerticesAreOnePointWhenTheirTextsAre) {
   };
   const built ascii = build(ascii_stl({{"", cube}}));
   ASSERT_TRUE(ascii.stats.certified);
-  EXPECT_EQ(build(binary_stl(cube, exact)).part, ascii.part);
-  const built moved = build(binary_stl(cube, one_ulp_up));
-  EXPECT_EQ(moved.part, ascii.part);
-  const built apart = build(binary_stl(cube, minus_zero_once));
+  EXPECT_EQ(build(binary_stl(cube, moved_once(0))).part, ascii.part);
+  EXPECT_EQ(build(binary_stl(cube, one_ulp_up)).part, ascii.part);
+  EXPECT_EQ(build(binary_stl(cube, minus_zero_once)).part, ascii.part);
+  EXPECT_EQ(build(binary_stl(cube, moved_once(-0.0004))).part, ascii.part);
+  const built apart = build(binary_stl(cube, moved_once(-0.002)));
   EXPECT_FALSE(apart.stats.certified);
-  // The two sides at the lone "-0" corner, and the two they should have met.
+  // The two sides at the lone corner, and the two they should have met.
   EXPECT_EQ(apart.stats.open_edges, 4u);
-  EXPECT_EQ(lines_of_type(apart.part, '3').front(), "3 16 -0 0 0 0 0 1 0 1 1");
+  EXPECT_EQ(lines_of_type(apart.part, '3').front(), "3 16 -0.002 0 0 0 0 1 0 1 1");
+  // With fewer decimals the same corner is one point again; with more, 0.0004 is not.
+  built coarse = build(binary_stl(cube, moved_once(-0.002)), {.name = "c.dat", .decimals = 2});
+  EXPECT_TRUE(coarse.stats.certified);
+  built fine = build(binary_stl(cube, moved_once(-0.0004)), {.name = "c.dat", .decimals = 4});
+  EXPECT_EQ(fine.stats.open_edges, 4u);
 }
 
 TEST(PartBuilder, BinaryFacetsSharingNoVertexStillWeldWhenRepeated) {
-  // 30,000 facets with vertices of their own, three times over: the builder stops keeping bits
-  // seen once when they do not repeat, and must still find the second copy's vertices by
-  // their text and the third's by either way. Every repeat is a duplicate.
+  // 30,000 facets with vertices of their own, three times over, past the sizes at which the
+  // welding table grows: every repeat is a duplicate.
   std::mt19937 random(7);
   std::uniform_real_distribution<double> coordinate(-500, 500);
   std::vector<facet> facets(30'000);
@@ -597,10 +614,10 @@ TEST(PartBuilder, FanAroundOneVertexPairsEveryEdge) {
   // between two triangles is a slight crease (0.5 degree), a conditional line whose control
   // points are the rim's neighbours; each rim edge is open, an edge line.
   constexpr int n = 500;
-  const point apex{0, 0, 1};
+  const point apex{0, 0, 100};
   auto rim = [](int i) {
     double a = 2 * std::numbers::pi * (i % n) / n;
-    return point{std::cos(a), std::sin(a), 0};
+    return point{100 * std::cos(a), 100 * std::sin(a), 0};
   };
   std::vector<facet> fan;
   for (int i = 0; i < n; ++i) fan.push_back({apex, rim(i), rim(i + 1)});
@@ -612,7 +629,7 @@ TEST(PartBuilder, FanAroundOneVertexPairsEveryEdge) {
   std::vector<facet> flipped = fan, repeated = fan, crowded = fan;
   flipped[7] = reversed(flipped[7]);
   repeated.push_back(fan[n - 3]);
-  crowded.push_back({apex, rim(0), point{0, 0, -1}});
+  crowded.push_back({apex, rim(0), point{0, 0, -100}});
   const row rows[] = {
       {"fan", fan, 0, n, 0, 0, n, n},
       // Its two sides run the same way as the neighbours'; the crease stays slight.
@@ -636,7 +653,7 @@ TEST(PartBuilder, FanAroundOneVertexPairsEveryEdge) {
   // rim(i - 1) and rim(i + 1) in either order.
   auto rim_index = [&rim](const double* xy) {
     for (int i = 0; i < n; ++i)
-      if (std::hypot(rim(i)[0] - xy[0], rim(i)[1] - xy[1]) < 1e-5) return i;
+      if (std::hypot(rim(i)[0] - xy[0], rim(i)[1] - xy[1]) < 1e-3) return i;
     return -1;
   };
   std::set<int> sides;
@@ -654,43 +671,6 @@ TEST(PartBuilder, FanAroundOneVertexPairsEveryEdge) {
   }
   EXPECT_EQ(sides.size(), std::size_t{n});
   EXPECT_FALSE(sides.contains(-1));
-}
-
-TEST(ReadWrittenNumber, AgreesWithFromChars) {
-  auto from_chars = [](std::string_view token, double& value) {
-    auto [end, error] = compat::from_chars(token.data(), token.data() + token.size(), value);
-    return error == std::errc() && end == token.data() + token.size();
-  };
-  auto check = [&](std::string_view token) {
-    double fast = 0, plain = 0;
-    bool fast_ok = read_written_number(token, fast);
-    bool plain_ok = from_chars(token, plain);
-    EXPECT_EQ(fast_ok, plain_ok) << token;
-    if (fast_ok && plain_ok) {
-      EXPECT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0) << token;  // -0 and NaN too
-    }
-  };
-  for (std::string_view token :
-       {"0", "-0", "1", "-1.5", "123457", "0.000123457", "1.23457e-05", "9.99999e+22",
-        "9.99999e+23", "1e-22", "1e-23", "2.5e+308", "1e-320", "inf", "-inf", "nan", "-nan", "1.",
-        ".5", ".", "-", "", "1e", "1e+", "1e-", "1e+5x", "1x", "--1", "+1", "1E5", "1.2.3",
-        "1e1000", "123456789012345", "1234567890123456", "0.0000000000000001",
-        // Runs of digits that end at, before and after eight bytes, read eight at a time.
-        "12345678", "123456789", "-1234567", "0.12345678", "1234567.12345678", "1234567a",
-        "12345678e-5", "1234567 8",
-        // Numbers that fit eight bytes after the sign, read with the point moved out, and
-        // those just past them.
-        "-0.969652", "129.951", "1234567", "1234567.1", "0.1234567", "0.12345678", "-9999999",
-        "1.e5", "1.5e5", "12.34.5", "1.-5", "-.5", "0.5 ", "7\n"})
-    check(token);
-  // Every coordinate "%g" can write, sampled across the magnitudes.
-  std::mt19937_64 random(5);
-  char text[32];
-  for (int i = 0; i < 200000; ++i) {
-    double value = std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random),
-                              std::uniform_int_distribution<int>(-90, 90)(random));
-    check({text, static_cast<std::size_t>(format_g(text, text + sizeof text, value).ptr - text)});
-  }
 }
 
 }  // namespace

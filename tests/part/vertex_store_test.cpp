@@ -59,39 +59,17 @@ TEST(PackedText, EightAtATimeAgreesWithOneAtATime) {
   }
 }
 
-TEST(PackedText, HashAndSamenessAreOfTheTextAlone) {
-  // The same text hashes alike and is the same whatever bytes follow it in its room, at every
-  // length; a text that differs in its last byte is another.
-  for (std::size_t size = 0; size <= max_packed; ++size) {
-    char first[max_packed], second[max_packed];
-    std::memset(first, 0, sizeof first);
-    std::memset(second, '\xa5', sizeof second);
-    for (std::size_t k = 0; k < size; ++k) first[k] = second[k] = static_cast<char>(k * 37 + 1);
-    EXPECT_EQ(text_hash({first, size}, 7), text_hash({second, size}, 7)) << size;
-    EXPECT_TRUE(same_packed_text({first, size}, {second, size})) << size;
-    if (size > 0) {
-      EXPECT_FALSE(same_packed_text({first, size}, {second, size - 1})) << size;
-      second[size - 1] ^= 1;
-      EXPECT_NE(text_hash({first, size}, 7), text_hash({second, size}, 7)) << size;
-      EXPECT_FALSE(same_packed_text({first, size}, {second, size})) << size;
-    }
-  }
-}
-
-TEST(PackedText, TextsCraftedAgainstOneSeedScatterUnderAnother) {
-  // Texts picked because they share their first slot in a table of 1024 under one seed, as a
+TEST(PointHash, PointsCraftedAgainstOneSeedScatterUnderAnother) {
+  // Points picked because they share their first slot in a table of 1024 under one seed, as a
   // crafted file's would under a fixed hash, start in many slots under another seed.
-  auto first_slot = [](const std::string& text, std::uint64_t seed) {
-    char room[max_packed] = {};
-    return (text_hash(*pack(text, room), seed) >> 32) & 1023;
+  auto first_slot = [](double x, std::uint64_t seed) {
+    return (point_hash(x, 1, 2, seed) >> 32) & 1023;
   };
-  std::vector<std::string> crafted;
-  for (int i = 0; crafted.size() < 64; ++i) {
-    std::string text = std::to_string(i) + " 1 2";
-    if (first_slot(text, 1) == 0) crafted.push_back(text);
-  }
+  std::vector<double> crafted;
+  for (int i = 0; crafted.size() < 64; ++i)
+    if (first_slot(i * 0.001, 1) == 0) crafted.push_back(i * 0.001);
   std::set<std::uint64_t> slots;
-  for (const std::string& text : crafted) slots.insert(first_slot(text, 2));
+  for (double x : crafted) slots.insert(first_slot(x, 2));
   EXPECT_GT(slots.size(), 40u);
 }
 

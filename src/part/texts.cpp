@@ -1,0 +1,59 @@
+// Vertex texts: the part placed where its origin is asked for, then each vertex's coordinates
+// written once, as the parts library writes numbers, for the lines that repeat them.
+#include <limits>
+
+#include "part/fixed_number.hpp"
+#include "part/mesh.hpp"
+
+namespace facetor {
+
+namespace {
+
+static_assert(3 * fixed_room + 2 <= max_vertex_text, "a vertex text holds three of any number");
+
+// The amounts that move the part's bounding box as `origin` asks, rounded to `decimals`
+// places, so that the moved coordinates have no more places than they had.
+point origin_shift(const part_mesh& mesh, part_origin origin, int decimals) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  point low{inf, inf, inf}, high{-inf, -inf, -inf};
+  for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+    if (mesh.triangles[t].colour == dropped) continue;
+    for (std::uint32_t v : mesh.triangles[t].v) {
+      const point& p = mesh.points[v];
+      low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+      high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    }
+  }
+  if (origin == part_origin::keep || low.x > high.x) return {0, 0, 0};
+  // Halves added, which cannot overflow where a sum could.
+  auto middle = [decimals](double a, double b) { return round_fixed(-(a / 2 + b / 2), decimals); };
+  // -y is up: the top is the least y.
+  return {middle(low.x, high.x),
+          origin == part_origin::top ? round_fixed(-low.y, decimals) : middle(low.y, high.y),
+          middle(low.z, high.z)};
+}
+
+}  // namespace
+
+bool write_vertex_texts(part_mesh& mesh, part_origin origin, int decimals) {
+  const point shift = origin_shift(mesh, origin, decimals);
+  // Room for the packer's eight-byte reads past the text's end.
+  char room[max_vertex_text + 8];
+  char packed[max_packed];
+  for (std::size_t v = 0; v < mesh.points.size(); ++v) {
+    const point& p = mesh.points[v];
+    char* out = room;
+    for (double c : {p.x + shift.x, p.y + shift.y, p.z + shift.z}) {
+      if (out != room) *out++ = ' ';
+      // Two values of `decimals` places add up to one, but for the sum's own rounding.
+      out = format_fixed(out, room + max_vertex_text, round_fixed(c, decimals), decimals).ptr;
+    }
+    const std::string_view text(room, static_cast<std::size_t>(out - room));
+    const std::optional<std::uint32_t> position = mesh.texts.add(pack_number_text(text, packed));
+    if (!position) return false;
+    mesh.vertex_texts.push_back(*position);
+  }
+  return true;
+}
+
+}  // namespace facetor
