@@ -31,6 +31,9 @@ function optionArguments(data) {
     // An emptied licence field leaves the line out, as --license none does.
     if (value('license') !== licenseDefault) args.push(`--license=${value('license') || 'none'}`);
     if (data.get('solid-colours')) args.push('--solid-colours');
+    if (value('decimals') && value('decimals') !== '3') args.push(`--decimals=${value('decimals')}`);
+    if (value('origin') && value('origin') !== 'keep') args.push(`--origin=${value('origin')}`);
+    if (!data.get('quads')) args.push('--no-quads');
     if (value('edges') && value('edges') !== '30') args.push(`--edges=${value('edges')}`);
   }
   return args;

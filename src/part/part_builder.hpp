@@ -47,6 +47,7 @@ struct part_options {
   int decimals = 3;  // coordinates rounded to this many places (0 to 6), as the library
                      // writes them; vertices are one when their rounded coordinates are equal
   part_origin origin = part_origin::keep;  // moved by amounts rounded to `decimals`
+  bool quads = true;  // two triangles that make one flat convex quadrilateral written as one
   bool solid_colours = false;  // keep the colours the solid names chose; else all in `colour`
   int colour = 16;             // LDraw's main colour, which a model using the part recolours
   double edge_angle = 30;      // degrees: creases sharper than this get edge lines, others

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "facetor/string.hpp"
+#include "part/fixed_number.hpp"
 #include "program/messages.hpp"
 
 namespace facetor {
@@ -24,6 +26,9 @@ enum class option_id {
   license,
   category,
   solid_colours,
+  decimals,
+  origin,
+  no_quads,
   edges,
   colour,
   each,
@@ -63,6 +68,11 @@ constexpr option_row options_table[] = {
      "the part's !CATEGORY line (--part)"},
     {option_id::solid_colours, '\0', "solid-colours", "", "",
      "--part: colour by the solids' names, not all in one"},
+    {option_id::decimals, '\0', "decimals", "<n>", "number of decimals",
+     "--part: round coordinates to n places, 0-6 (default 3)"},
+    {option_id::origin, '\0', "origin", "<where>", "origin",
+     "--part: move the origin: top, centre or keep (default)"},
+    {option_id::no_quads, '\0', "no-quads", "", "", "--part: write triangles, never quads"},
     {option_id::edges, '\0', "edges", "<angle>", "edge angle",
      "--part: edge lines on creases above angle (default 30)"},
     {option_id::colour, '\0', "colour", "<n>", "colour",
@@ -153,6 +163,26 @@ bool read_edge_angle(std::string_view text, double& angle) {
          angle <= 180;
 }
 
+// A number of decimals is an integer token from 0 to 6.
+bool read_decimals(std::string_view text, int& decimals) {
+  return is_an_integer(text) && string_read_integers(text, std::span(&decimals, 1)) == 1 &&
+         decimals >= 0 && decimals <= max_fixed_decimals;
+}
+
+// Where the origin goes, named in any letter case; "center" is "centre".
+bool read_origin(std::string_view text, part_origin& origin) {
+  constexpr std::pair<std::string_view, part_origin> names[] = {{"top", part_origin::top},
+                                                                {"centre", part_origin::centre},
+                                                                {"center", part_origin::centre},
+                                                                {"keep", part_origin::keep}};
+  for (auto [name, where] : names)
+    if (same_ignoring_case(text, name)) {
+      origin = where;
+      return true;
+    }
+  return false;
+}
+
 // A colour is an integer token from 0 to 511.
 bool read_colour(std::string_view text, int& colour) {
   return is_an_integer(text) && string_read_integers(text, std::span(&colour, 1)) == 1 &&
@@ -202,6 +232,18 @@ struct reader {
       case option_id::solid_colours:
         part.solid_colours = true;
         break;
+      case option_id::decimals:
+        if (!read_decimals(value, part.decimals))
+          return fail("Invalid number of decimals " + shown_name(value) + " (0 to " +
+                      std::to_string(max_fixed_decimals) + ").");
+        break;
+      case option_id::origin:
+        if (!read_origin(value, part.origin))
+          return fail("Invalid origin " + shown_name(value) + " (top, centre or keep).");
+        break;
+      case option_id::no_quads:
+        part.quads = false;
+        break;
       default:  // the edge angle
         if (!read_edge_angle(value, part.edge_angle))
           return fail("Invalid edge angle " + shown_name(value) + ".");
@@ -247,6 +289,9 @@ struct reader {
       case option_id::license:
       case option_id::category:
       case option_id::solid_colours:
+      case option_id::decimals:
+      case option_id::origin:
+      case option_id::no_quads:
       case option_id::edges:
         if (!apply_part_option(row.id, value)) return false;
         // The part's texts and angle mean nothing without --part: say so rather than ignore.

@@ -21,7 +21,8 @@ const std::string fixtures = FACETOR_FIXTURES;
 constexpr std::string_view usage =
     "usage:  facetor [-h] [--version] [-s <factor>] [--units <unit>] [-u] [--stats]\n"
     "                [--part] [--title <text>] [--author <text>] [--license <text>]\n"
-    "                [--category <text>] [--solid-colours] [--edges <angle>]\n"
+    "                [--category <text>] [--solid-colours] [--decimals <n>]\n"
+    "                [--origin <where>] [--no-quads] [--edges <angle>]\n"
     "                [--colour <n>] [--each] [-d <dir>] [-j <count>] [--progress]\n"
     "                [-q] [--]\n"
     "                <stlfile> [<ldrawfile>] | --each <stlfile>...\n";
@@ -327,6 +328,17 @@ TEST(Options, CommandLineErrorsExitWithStatusTwo) {
       {{"--category", "Brick", "a.stl"}, "Option --category needs --part."},
       {{"--solid-colours", "a.stl"}, "Option --solid-colours needs --part."},
       {{"--edges", "20", "--author", "me", "a.stl"}, "Option --edges needs --part."},
+      {{"--part", "--decimals", "7", "a.stl"}, "Invalid number of decimals 7 (0 to 6)."},
+      {{"--part", "--decimals", "-1", "a.stl"}, "Invalid number of decimals -1 (0 to 6)."},
+      {{"--part", "--decimals", "2.5", "a.stl"}, "Invalid number of decimals 2.5 (0 to 6)."},
+      {{"--part", "--decimals="}, "Invalid number of decimals  (0 to 6)."},
+      {{"--part", "--decimals"}, "Missing number of decimals after --decimals."},
+      {{"--part", "--origin", "bottom", "a.stl"}, "Invalid origin bottom (top, centre or keep)."},
+      {{"--part", "--origin"}, "Missing origin after --origin."},
+      {{"--decimals", "2", "a.stl"}, "Option --decimals needs --part."},
+      {{"--origin", "top", "a.stl"}, "Option --origin needs --part."},
+      {{"--no-quads", "a.stl"}, "Option --no-quads needs --part."},
+      {{"--o", "x", "a.stl"}, "Ambiguous option --o (--origin, --output-dir)."},
       {{"a.stl", "--scale=2.5mm"}, "Invalid scale factor 2.5mm."},
   };
   temp_dir dir;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -264,6 +265,138 @@ TEST(Part, WarningsKeepToLinesOfTheirOwnBesideTheProgressLine) {
     std::multiset<std::string> expected = {"Part a.dat" + warning};
     if (args.size() == 5) expected.insert("Part b.dat" + warning);
     EXPECT_EQ(warned, expected) << run.err;
+  }
+}
+
+// Checks a part against the parts library's rules for what the body holds: every number as
+// its pattern -?(\d*\.\d+|\d+) allows, never "-0", with at most `decimals` places; no type 0
+// line but a comment or a BFC line after the header; every quad flat within 0.1 degree,
+// convex, and its angles between 0.025 and 179.9 degrees. Returns the first fault, or "".
+std::string check_library_rules(const std::string& part, int decimals) {
+  auto is_library_number = [decimals](const std::string& n) {
+    std::size_t i = n.starts_with('-') ? 1 : 0;
+    const std::size_t point = n.find('.');
+    const std::string whole = n.substr(i, point == std::string::npos ? point : point - i);
+    const std::string places = point == std::string::npos ? "" : n.substr(point + 1);
+    auto digits = [](const std::string& d) {
+      return d.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!digits(whole) || !digits(places)) return false;
+    if (point == std::string::npos ? whole.empty() : places.empty()) return false;
+    if (static_cast<int>(places.size()) > decimals) return false;
+    // No "-0", "-0.0" or other zero with a sign; no trailing zero after a point.
+    if (i == 1 && (whole + places).find_first_not_of('0') == std::string::npos) return false;
+    return places.empty() || places.back() != '0';
+  };
+  std::istringstream in(part);
+  bool header = true;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) {
+      header = false;
+      continue;
+    }
+    std::vector<std::string> t = tokens_of(line);
+    if (t[0] == "0") {
+      if (!header && t[1] != "//" && t[1] != "BFC") return "a type 0 line in the body: " + line;
+      continue;
+    }
+    for (std::size_t i = 2; i < t.size(); ++i)
+      if (!is_library_number(t[i])) return "a number the library refuses: " + t[i] + " in " + line;
+    if (t[0] != "4") continue;
+    std::array<std::array<double, 3>, 4> p;
+    for (int k = 0; k < 4; ++k)
+      for (int c = 0; c < 3; ++c) p[k][c] = std::stod(t[2 + 3 * k + c]);
+    auto minus = [](auto a, auto b) {
+      return std::array<double, 3>{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    };
+    auto cross = [](auto a, auto b) {
+      return std::array<double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                                   a[0] * b[1] - a[1] * b[0]};
+    };
+    auto dot = [](auto a, auto b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    auto angle = [&](auto a, auto b) {
+      return std::atan2(std::sqrt(dot(cross(a, b), cross(a, b))), dot(a, b)) * 180 / M_PI;
+    };
+    // The normal at each corner: all four point one way when the quad is flat and convex.
+    std::array<std::array<double, 3>, 4> normals;
+    for (int k = 0; k < 4; ++k) {
+      auto in_edge = minus(p[k], p[(k + 3) % 4]), out_edge = minus(p[(k + 1) % 4], p[k]);
+      normals[k] = cross(in_edge, out_edge);
+      const double interior = 180 - angle(in_edge, out_edge);
+      if (!(interior > 0.025 && interior < 179.9)) return "a quad's angle out of limits: " + line;
+    }
+    for (int k = 0; k < 4; ++k)
+      if (!(angle(normals[k], normals[(k + 1) % 4]) <= 0.1))
+        return "a quad not flat or not convex: " + line;
+  }
+  return "";
+}
+
+TEST(Part, EveryFixtureMakesAPartTheLibraryAccepts) {
+  std::vector<std::string> inputs = {brick, std::string(FACETOR_EXAMPLES) + "/cube.stl"};
+  for (const auto& entry : std::filesystem::directory_iterator(fixtures))
+    if (entry.path().extension() == ".stl") inputs.push_back(entry.path().string());
+  struct mode {
+    std::vector<std::string> args;
+    int decimals;
+  };
+  const mode modes[] = {{{}, 3},
+                        {{"--decimals", "0"}, 0},
+                        {{"--decimals", "6", "--z-up", "--scale", "2.54"}, 6},
+                        {{"--origin", "top", "--units", "mm"}, 3},
+                        {{"--origin", "centre", "--no-quads", "--edges", "0"}, 3}};
+  for (const std::string& input : inputs) {
+    for (const mode& m : modes) {
+      std::vector<std::string> args = {"--part", "-q"};
+      args.insert(args.end(), m.args.begin(), m.args.end());
+      args.insert(args.end(), {input, "-"});
+      process_result run = run_facetor(args);
+      ASSERT_EQ(run.exit_status, 0) << input;
+      EXPECT_EQ(check_library_rules(run.out, m.decimals), "") << input << " " << m.decimals;
+      EXPECT_EQ(check_lines_against_triangles(run.out), "") << input << " " << m.decimals;
+    }
+  }
+}
+
+TEST(Part, OriginMovesTheBoundingBoxByRoundedAmounts) {
+  // The brick's box runs from (0, 0, 0) to (16, 8, 11.3) as read, its studs on top at +z;
+  // upright (-y up) and as library parts stand, its top goes to y = 0 and it is centred in x
+  // and z; centred, its middle goes to 0 0 0. Every coordinate moves by the same amount.
+  struct row {
+    std::string origin;
+    std::array<double, 3> low, high;
+  };
+  const row rows[] = {{"keep", {0, -11.3, 0}, {16, 0, 8}},
+                      {"top", {-8, 0, -4}, {8, 11.3, 4}},
+                      {"centre", {-8, -5.65, -4}, {8, 5.65, 4}}};
+  auto coordinates = [](const std::string& part) {
+    std::vector<std::array<double, 3>> points;
+    std::istringstream in(part);
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> t = tokens_of(line);
+      if (t.empty() || t[0] == "0") continue;
+      for (std::size_t i = 2; i + 2 < t.size(); i += 3)
+        points.push_back({std::stod(t[i]), std::stod(t[i + 1]), std::stod(t[i + 2])});
+    }
+    return points;
+  };
+  const auto kept = coordinates(run_facetor({"--part", "-q", "--z-up", brick, "-"}).out);
+  for (const row& r : rows) {
+    process_result run = run_facetor({"--part", "-q", "--z-up", "--origin", r.origin, brick, "-"});
+    ASSERT_EQ(run.exit_status, 0) << r.origin;
+    const auto moved = coordinates(run.out);
+    ASSERT_EQ(moved.size(), kept.size()) << r.origin;
+    std::array<double, 3> low = moved[0], high = moved[0];
+    for (std::size_t i = 0; i < moved.size(); ++i)
+      for (int c = 0; c < 3; ++c) {
+        low[c] = std::min(low[c], moved[i][c]);
+        high[c] = std::max(high[c], moved[i][c]);
+        EXPECT_NEAR(moved[i][c] - kept[i][c], moved[0][c] - kept[0][c], 1e-9) << r.origin;
+      }
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(low[c], r.low[c], 1e-9) << r.origin << " " << c;
+      EXPECT_NEAR(high[c], r.high[c], 1e-9) << r.origin << " " << c;
+    }
   }
 }
 

@@ -50,7 +50,8 @@ const inputs = [
 ];
 const optionSets = [[], ['--part'], ['--scale=2.5', '--z-up'],
                     ['--part', '--units=mm', '-u', '--edges=45', '--author=Ann', '--solid-colours',
-                     '--license=none', '--category=Brick']];
+                     '--license=none', '--category=Brick'],
+                    ['--part', '--decimals=1', '--origin=top', '--no-quads']];
 
 test('every fixture and example converts to the native program\'s bytes', async () => {
   const facetor = await loaded;

@@ -75,8 +75,11 @@ test('the page converts files as the program does, shows failures and draws the 
   await page.fill('input[name="category"]', 'Brick');
   await page.fill('input[name="license"]', '');
   await page.check('input[name="solid-colours"]');
+  await page.fill('input[name="decimals"]', '2');
+  await page.selectOption('select[name="origin"]', 'top');
+  await page.uncheck('input[name="quads"]');
   const args = ['--units=mm', '--z-up', '--part', '--title=Brick 1 x 2', '--category=Brick', '--license=none',
-                '--solid-colours'];
+                '--solid-colours', '--decimals=2', '--origin=top', '--no-quads'];
   const inputs = ['examples/brick.stl', 'tests/fixtures/cube_openscad_binary.stl', 'tests/fixtures/cube_admesh.stl']
     .map((file) => ({ name: path.basename(file), mimeType: 'model/stl', buffer: fs.readFileSync(path.join(root, file)) }));
   const broken = { name: 'broken.stl', mimeType: 'model/stl', buffer: Buffer.alloc(84 + 50 + 7) };
