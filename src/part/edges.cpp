@@ -1,6 +1,7 @@
 // Edges and lines: each edge's triangles paired through a hash of its two vertices, and the
 // line that each edge gets from the crease between its two triangles.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "part/mesh.hpp"
@@ -70,10 +71,15 @@ bool sharper(const crease& c, const crease_limit& limit) {
 
 }  // namespace
 
-// The slots of every edge of the triangles kept, in no order; the table doubles at three
-// quarters full.
-page_array<edge_slot> pair_edges(const block_vector<triangle>& triangles, std::uint64_t seed) {
-  page_array<edge_slot> slots(1024, true, true);
+// The slots of every edge of the triangles kept, in no order; the table starts at the size that
+// the edges of `vertices` vertices likely need, so that it seldom grows (growing holds the old
+// table and the new one at once), and doubles at three quarters full.
+page_array<edge_slot> pair_edges(const block_vector<triangle>& triangles, std::size_t vertices,
+                                 std::uint64_t seed) {
+  // A closed surface of genus g has V + T - 2 + 2g edges; triangles that share no edge have 3 T.
+  const std::size_t likely_edges = std::min(3 * triangles.size(), vertices + triangles.size());
+  page_array<edge_slot> slots(std::max<std::size_t>(1024, std::bit_ceil(likely_edges * 4 / 3 + 1)),
+                              true, true);
   std::size_t filled = 0;
   auto slot_of = [&seed](std::uint32_t low, std::uint32_t high, std::size_t mask) {
     return static_cast<std::size_t>(mix(mix(std::uint64_t{low} << 32 | high) ^ seed) & mask);

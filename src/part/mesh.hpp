@@ -168,7 +168,8 @@ struct edge_slot {
   std::uint32_t second;     // the second one's, 0 when none, `crowded` past two
 };
 constexpr std::uint32_t crowded = no_index;
-page_array<edge_slot> pair_edges(const block_vector<triangle>& triangles, std::uint64_t seed);
+page_array<edge_slot> pair_edges(const block_vector<triangle>& triangles, std::size_t vertices,
+                                 std::uint64_t seed);
 // Notes each edge's line at the first triangle that has it (triangle::lines) and a
 // conditional line's fourth vertex at its corner; returns the counts of edge and conditional
 // lines.

@@ -44,7 +44,7 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
 
   page_array<std::uint32_t> fourth_vertices(mesh.triangles.size() * 3);
   {
-    const page_array<edge_slot> edges = pair_edges(mesh.triangles, mesh.seed);
+    const page_array<edge_slot> edges = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
     reached(0.45);
     const line_counts lines = choose_lines(mesh, edges.span(), options.edge_angle, fourth_vertices);
     stats.edge_lines = lines.edge;
