@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
@@ -315,7 +316,8 @@ std::string check_library_rules(const std::string& part, int decimals) {
     };
     auto dot = [](auto a, auto b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
     auto angle = [&](auto a, auto b) {
-      return std::atan2(std::sqrt(dot(cross(a, b), cross(a, b))), dot(a, b)) * 180 / M_PI;
+      return std::atan2(std::sqrt(dot(cross(a, b), cross(a, b))), dot(a, b)) * 180 /
+             std::numbers::pi;
     };
     // The normal at each corner: all four point one way when the quad is flat and convex.
     std::array<std::array<double, 3>, 4> normals;
