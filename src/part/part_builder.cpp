@@ -1,5 +1,5 @@
-// The part's flow once the input is in: duplicates dropped, edges paired, lines chosen, the
-// certificate checked, the part written.
+// The part's flow once the input is in: duplicates dropped, edges paired, the certificate
+// checked, quads paired, lines chosen, the part written.
 #include "part/part_builder.hpp"
 
 #include "part/mesh.hpp"
@@ -39,17 +39,20 @@ conversion_result part_builder::write_part(byte_sink& out, const part_options& o
   stats.degenerate = mesh.degenerate;
   stats.duplicate = drop_duplicates(mesh);
   stats.triangles = mesh.triangles.size() - stats.duplicate;
-  // The coordinates are needed no more: the edges take their memory.
-  mesh.points = {};
   reached(0.15);
 
   const page_array<edge_slot> edges = pair_edges(mesh.triangles, mesh.seed);
+  check_certificate(mesh, edges.span(), stats);
   reached(0.45);
   page_array<std::uint32_t> fourth_vertices(mesh.triangles.size() * 3);
-  const line_counts lines = choose_lines(mesh, edges.span(), options.edge_angle, fourth_vertices);
+  if (options.quads) stats.quads = pair_quads(mesh, edges.span(), fourth_vertices);
+  stats.triangles -= 2 * stats.quads;
+  const line_counts lines =
+      choose_lines(mesh, edges.span(), options.edge_angle, options.decimals, fourth_vertices);
   stats.edge_lines = lines.edge;
   stats.conditional_lines = lines.conditional;
-  check_certificate(mesh, edges.span(), stats);
+  // The coordinates are needed no more.
+  mesh.points = {};
   reached(0.7);
 
   const bool written = write_lines(mesh, fourth_vertices.span(), options, stats, out);
@@ -68,7 +71,8 @@ conversion_result convert_part(byte_source& in, std::optional<std::uint64_t> siz
   if (read == convert_status::write_failed) return conversion_result::too_large;
   if (read != convert_status::ok) return result_of(read);
   conversion_result result = builder.write_part(out, part, part_stats, progress);
-  stats.triangles = part_stats.triangles;
+  // The triangles kept, those within quads too.
+  stats.triangles = part_stats.triangles + 2 * part_stats.quads;
   return result;
 }
 

@@ -3,7 +3,8 @@
 // typed triangles; the streaming writer knows nothing of parts. Its phases, one file each:
 // intake.cpp (the triangles taken in, their vertices welded), cleaning.cpp (degenerate and
 // duplicate triangles), edges.cpp (edges paired, creases turned into lines), certificate.cpp
-// (the BFC check: closed, consistently wound, outside out), writing.cpp (header and body).
+// (the BFC check: closed, consistently wound, outside out), quads.cpp (flat convex pairs of
+// triangles joined into quads), writing.cpp (header and body).
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,9 @@ struct part_options {
   int colour = 16;             // LDraw's main colour, which a model using the part recolours
   double edge_angle = 30;      // degrees: creases sharper than this get edge lines, others
                                // conditional lines; below 0.1 degree (coplanar) none
+  int decimals = 3;            // the places coordinates are rounded to: creases within what
+                               // that rounding can move them of edge_angle are conditional
+  bool quads = true;           // pairs of triangles forming a flat convex quad written as one
 };
 
 // The name a part written to `dat_name` calls itself: the file's name without its folder; for
@@ -53,6 +57,7 @@ std::string part_file_name(std::string_view stl_name, std::string_view dat_name)
 // What cleaning, outlining and the certificate check found.
 struct part_stats {
   std::uint64_t triangles = 0;           // triangle lines written
+  std::uint64_t quads = 0;               // quad lines written, each in place of two triangles
   std::uint64_t degenerate = 0;          // dropped: two equal vertices or three on one line
   std::uint64_t duplicate = 0;           // dropped: the vertices of an earlier triangle
   std::uint64_t edge_lines = 0;          // type 2 lines written

@@ -120,49 +120,69 @@ std::vector<std::string> lines_of_type(const std::string& part, char type) {
   return found;
 }
 
-TEST(PartBuilder, ClosedCubeIsCertifiedWithTwelveEdgeLines) {
+TEST(PartBuilder, ClosedCubeIsCertifiedWithSixQuadsAndTwelveEdgeLines) {
+  const std::string header =
+      "0 test\n"
+      "0 Name: test.dat\n"
+      "0 Author:\n"
+      "0 !LDRAW_ORG Unofficial_Part\n"
+      "0 !LICENSE Licensed under CC BY 4.0 : see CAreadme.txt\n"
+      "0 BFC CERTIFY CCW\n"
+      "\n"
+      "\n"
+      "0 // cube\n"
+      "\n";
+  const std::string edges =
+      "\n"
+      "2 24 0 0 0 0 0 1\n"
+      "2 24 0 0 1 0 1 1\n"
+      "2 24 0 1 1 0 1 0\n"
+      "2 24 0 1 0 0 0 0\n"
+      "2 24 1 0 0 1 1 0\n"
+      "2 24 1 1 0 1 1 1\n"
+      "2 24 1 1 1 1 0 1\n"
+      "2 24 1 0 1 1 0 0\n"
+      "2 24 0 0 0 1 0 0\n"
+      "2 24 1 0 1 0 0 1\n"
+      "2 24 0 1 1 1 1 1\n"
+      "2 24 1 1 0 0 1 0\n";
+  // Each face's two triangles one quad, wound as they were, in the place of the first; the
+  // diagonals get no line.
   built cube = build(ascii_stl({{"cube", unit_cube()}}));
-  EXPECT_EQ(cube.part,
-            "0 test\n"
-            "0 Name: test.dat\n"
-            "0 Author:\n"
-            "0 !LDRAW_ORG Unofficial_Part\n"
-            "0 !LICENSE Licensed under CC BY 4.0 : see CAreadme.txt\n"
-            "0 BFC CERTIFY CCW\n"
-            "\n"
-            "\n"
-            "0 // cube\n"
-            "\n"
-            "3 16 0 0 0 0 0 1 0 1 1\n"
-            "3 16 0 0 0 0 1 1 0 1 0\n"
-            "3 16 1 0 0 1 1 0 1 1 1\n"
-            "3 16 1 0 0 1 1 1 1 0 1\n"
-            "3 16 0 0 0 1 0 0 1 0 1\n"
-            "3 16 0 0 0 1 0 1 0 0 1\n"
-            "3 16 0 1 0 0 1 1 1 1 1\n"
-            "3 16 0 1 0 1 1 1 1 1 0\n"
-            "3 16 0 0 0 0 1 0 1 1 0\n"
-            "3 16 0 0 0 1 1 0 1 0 0\n"
-            "3 16 0 0 1 1 0 1 1 1 1\n"
-            "3 16 0 0 1 1 1 1 0 1 1\n"
-            "\n"
-            "2 24 0 0 0 0 0 1\n"
-            "2 24 0 0 1 0 1 1\n"
-            "2 24 0 1 1 0 1 0\n"
-            "2 24 0 1 0 0 0 0\n"
-            "2 24 1 0 0 1 1 0\n"
-            "2 24 1 1 0 1 1 1\n"
-            "2 24 1 1 1 1 0 1\n"
-            "2 24 1 0 1 1 0 0\n"
-            "2 24 0 0 0 1 0 0\n"
-            "2 24 1 0 1 0 0 1\n"
-            "2 24 0 1 1 1 1 1\n"
-            "2 24 1 1 0 0 1 0\n");
+  EXPECT_EQ(cube.part, header +
+                           "4 16 0 0 0 0 0 1 0 1 1 0 1 0\n"
+                           "4 16 1 0 0 1 1 0 1 1 1 1 0 1\n"
+                           "4 16 0 0 0 1 0 0 1 0 1 0 0 1\n"
+                           "4 16 0 1 0 0 1 1 1 1 1 1 1 0\n"
+                           "4 16 0 0 0 0 1 0 1 1 0 1 0 0\n"
+                           "4 16 0 0 1 1 0 1 1 1 1 0 1 1\n" +
+                           edges);
   EXPECT_TRUE(cube.stats.certified);
-  EXPECT_EQ(cube.stats.triangles, 12u);
+  EXPECT_EQ(cube.stats.triangles, 0u);
+  EXPECT_EQ(cube.stats.quads, 6u);
   EXPECT_EQ(cube.stats.edge_lines, 12u);
   EXPECT_EQ(cube.stats.conditional_lines, 0u);
   EXPECT_DOUBLE_EQ(cube.stats.volume, 1.0);
+
+  // Without quads, the triangles as they came, and the same lines.
+  built triangles = build(ascii_stl({{"cube", unit_cube()}}), {.name = "test.dat", .quads = false});
+  EXPECT_EQ(triangles.part, header +
+                                "3 16 0 0 0 0 0 1 0 1 1\n"
+                                "3 16 0 0 0 0 1 1 0 1 0\n"
+                                "3 16 1 0 0 1 1 0 1 1 1\n"
+                                "3 16 1 0 0 1 1 1 1 0 1\n"
+                                "3 16 0 0 0 1 0 0 1 0 1\n"
+                                "3 16 0 0 0 1 0 1 0 0 1\n"
+                                "3 16 0 1 0 0 1 1 1 1 1\n"
+                                "3 16 0 1 0 1 1 1 1 1 0\n"
+                                "3 16 0 0 0 0 1 0 1 1 0\n"
+                                "3 16 0 0 0 1 1 0 1 0 0\n"
+                                "3 16 0 0 1 1 0 1 1 1 1\n"
+                                "3 16 0 0 1 1 1 1 0 1 1\n" +
+                                edges);
+  EXPECT_TRUE(triangles.stats.certified);
+  EXPECT_EQ(triangles.stats.triangles, 12u);
+  EXPECT_EQ(triangles.stats.quads, 0u);
 }
 
 TEST(PartBuilder, HeaderLinesInTheLibrarysOrder) {
@@ -329,7 +349,9 @@ TEST(PartBuilder, CylinderSidesGetConditionalLinesRimsEdgeLines) {
   }
   built part = build(ascii_stl({{"cylinder", facets}}));
   EXPECT_TRUE(part.stats.certified);
-  EXPECT_EQ(part.stats.triangles, 60u);
+  // Each side a quad, and each cap's fan seven quads of neighbours.
+  EXPECT_EQ(part.stats.triangles, 0u);
+  EXPECT_EQ(part.stats.quads, 30u);
 
   auto ends = [](const std::string& line) {
     std::istringstream in(line.substr(5));
@@ -380,8 +402,8 @@ TEST(PartBuilder, ColoursMeetingOnAFlatFaceGetAnEdgeLine) {
   built two = build(ascii_stl({{"left_4", left}, {"right_1", right}}),
                     {.name = "t.dat", .solid_colours = true});
   EXPECT_TRUE(two.stats.certified);
-  EXPECT_NE(two.part.find("\n0 // left_4\n\n3 4 "), std::string::npos);
-  EXPECT_NE(two.part.find("\n0 // right_1\n\n3 1 "), std::string::npos);
+  EXPECT_NE(two.part.find("\n0 // left_4\n\n4 4 "), std::string::npos);
+  EXPECT_NE(two.part.find("\n0 // right_1\n\n4 1 "), std::string::npos);
   std::vector<std::string> edges = lines_of_type(two.part, '2');
   EXPECT_EQ(edges.size(), 16u + 4u);
   std::set<std::string> split;
@@ -438,9 +460,11 @@ TEST(PartBuilder, CreaseKindsAtEveryEdgeAngle) {
 
 TEST(PartBuilder, TetrahedronAtAnyScaleGetsTheSamePart) {
   // Squared sides and normals of a mesh this small or large fall outside a double's range
-  // unless the sides are brought near unit size first.
+  // unless the sides are brought near unit size first. Its coordinates are taken as rounded
+  // to as many places as three are at unit size, so that its creases are as certain.
   const point corners[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   auto tetrahedron = [&corners](double scale) {
+    const int decimals = 3 - static_cast<int>(std::lround(std::log10(scale)));
     std::vector<facet> facets;
     for (auto [a, b, c] : {std::array{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}) {
       facet f;
@@ -449,7 +473,7 @@ TEST(PartBuilder, TetrahedronAtAnyScaleGetsTheSamePart) {
         f[i++] = {corners[k][0] * scale, corners[k][1] * scale, corners[k][2] * scale};
       facets.push_back(f);
     }
-    return build(ascii_stl({{"tetrahedron", facets}}));
+    return build(ascii_stl({{"tetrahedron", facets}}), {.name = "test.dat", .decimals = decimals});
   };
   // A part's lines with every number after the colour divided by `scale`.
   auto unscaled = [](const std::string& part, double scale) {
