@@ -1,6 +1,7 @@
 // Fuzz target: the part builder on arbitrary STL bytes, or on meshes of a few grid points that
 // share vertices and edges in every way (the first byte's lowest bit chooses; its next one
-// whether the solids' colours are kept, the one after whether quads are left out).
+// whether the solids' colours are kept, the one after whether quads are left out, the next
+// whether coordinates count as rounded to six decimals or three).
 // Properties: the part is the same whether the input is read whole or in small pieces;
 // it is a header, the conversion's triangle lines in their order less those dropped (all in
 // colour 16 unless the solids' colours are kept), and
@@ -474,6 +475,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const part_options options{.name = "fuzz.dat",
                              .solid_colours = (mode & 2) != 0,
                              .edge_angle = limit,
+                             .decimals = (mode & 8) ? 6 : 3,
                              .quads = (mode & 4) == 0};
   const built whole = build(stl, stl.size() + 1, options);
   const built pieces = build(stl, piece, options);

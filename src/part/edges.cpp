@@ -45,9 +45,10 @@ bool sharper(const crease& c, const angle_limit& limit) {
 // How far, in radians, rounding each coordinate by up to `rounding` can turn the crease on the
 // edge from `a` to `b` between the triangles with far vertices `c` and `d`. Moving a triangle's
 // vertices off its plane by e_a, e_b, e_c (each at most sqrt(3) * rounding) turns it about the
-// edge by (e_c - (1 - t) e_a - t e_b) / h, to first order, where h is the far vertex's height
-// over the edge and t where its foot falls along it; turns about other axes move the crease
-// only to second order. The crease moves by at most the sum of both triangles' turns.
+// edge by (e_c - (1 - t) e_a - t e_b) / h, to first order, at most (1 + |1 - t| + |t|)
+// sqrt(3) rounding / h, where h is the far vertex's height over the edge and t where its foot
+// falls along it; turns about other axes move the crease only to second order. The crease
+// moves by at most the sum of both triangles' turns.
 double crease_uncertainty(point a, point b, point c, point d, double rounding) {
   double sum = 0;
   for (point far : {c, d}) {
@@ -75,6 +76,7 @@ double rounding_of(int decimals) {
   return unit / 2;
 }
 
+// Where the search for the edge from `low` to `high` starts.
 std::size_t slot_of(std::uint32_t low, std::uint32_t high, std::uint64_t seed, std::size_t mask) {
   return static_cast<std::size_t>(mix(mix(std::uint64_t{low} << 32 | high) ^ seed) & mask);
 }
