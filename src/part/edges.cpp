@@ -83,15 +83,6 @@ std::size_t slot_of(std::uint32_t low, std::uint32_t high, std::uint64_t seed, s
 
 }  // namespace
 
-const edge_slot& find_edge(std::span<const edge_slot> edges, std::uint32_t a, std::uint32_t b,
-                           std::uint64_t seed) {
-  const std::uint32_t low = std::min(a, b), high = std::max(a, b);
-  const std::size_t mask = edges.size() - 1;
-  std::size_t i = slot_of(low, high, seed, mask);
-  while (edges[i].first != 0 && (edges[i].low != low || edges[i].high != high)) i = (i + 1) & mask;
-  return edges[i];
-}
-
 // The slots of every edge of the triangles kept, in no order; the table doubles at three
 // quarters full.
 page_array<edge_slot> pair_edges(const block_vector<triangle>& triangles, std::uint64_t seed) {

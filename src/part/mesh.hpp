@@ -192,9 +192,6 @@ struct edge_slot {
 };
 constexpr std::uint32_t crowded = no_index;
 page_array<edge_slot> pair_edges(const block_vector<triangle>& triangles, std::uint64_t seed);
-// The slot of the edge between vertices `a` and `b`, which the triangles have.
-const edge_slot& find_edge(std::span<const edge_slot> edges, std::uint32_t a, std::uint32_t b,
-                           std::uint64_t seed);
 // Notes each edge's line at the first triangle that has it (triangle::lines) and a
 // conditional line's fourth vertex at its corner; returns the counts of edge and conditional
 // lines.
