@@ -211,7 +211,8 @@ void check_certificate(const part_mesh& mesh, std::span<const edge_slot> edges, 
 
 // Quads (quads.cpp): joins pairs of triangles of one colour that lie in one plane and form a
 // convex quadrilateral (triangle::quad), the second's far vertex kept at the first's corner of
-// their shared edge in `far_vertices`; returns how many quads there are.
+// their shared edge in `far_vertices`, every other entry left 0; returns how many quads there
+// are. Needs the coordinates.
 std::uint64_t pair_quads(part_mesh& mesh, std::span<const edge_slot> edges,
                          page_array<std::uint32_t>& far_vertices);
 
