@@ -1,6 +1,7 @@
 // Fuzz target: the part builder on arbitrary STL bytes, or on meshes of a few grid points that
 // share vertices and edges in every way (the first byte's lowest bit chooses; its next one
-// whether the solids' colours are kept; the three after it the decimals, 0 to 6, or 3).
+// whether the solids' colours are kept, the one after whether quads are left out, the three
+// after it the decimals, 0 to 6, or 3).
 // Properties: the part is the same whether the input is read whole or in small pieces;
 // it is a header, the input's triangles in their order less those dropped, each coordinate
 // rounded to the part's decimals as snprintf rounds it (all in colour 16 unless the solids'
@@ -8,7 +9,9 @@
 // edge and conditional lines after them; every triangle the conversion wrote is kept, dropped
 // as a duplicate or dropped as flat, as its geometry says; and the volume, the edges, their
 // counts, the certificate and each edge's line agree with an analysis of the written triangles
-// done here.
+// done here; every quad is one of the conversion's triangles in its place, joined with a later
+// one across a shared edge, lies in one plane within 0.1 degree and is convex with each angle
+// within the library's limits.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -117,7 +120,7 @@ double value_of(std::string_view token) {
   return value;
 }
 
-// A line of type 2, 3 or 5: its colour and its vertices, each the text of its three
+// A line of type 2, 3, 4 or 5: its colour and its vertices, each the text of its three
 // coordinates and their values.
 struct shape_line {
   char type;
@@ -145,7 +148,8 @@ shape_line read_shape(std::string_view line) {
 // The lines of an LDraw text by kind.
 struct ldraw_lines {
   std::vector<std::string_view> solids;  // the names of "0 solid" lines, or a part's "0 //" ones
-  std::vector<shape_line> triangles, edges, conditionals;
+  std::vector<shape_line> faces;         // triangles and quads, in their order
+  std::vector<shape_line> edges, conditionals;
 };
 
 ldraw_lines read_lines(std::string_view text) {
@@ -155,9 +159,9 @@ ldraw_lines read_lines(std::string_view text) {
     if (line.starts_with("0 solid ") || line.starts_with("0 // ")) {
       fuzz::require(!outlining, "solid headers come before the edge lines", "", line);
       lines.solids.push_back(line.substr(line[2] == '/' ? 5 : 8));
-    } else if (line.starts_with("3 ")) {
-      fuzz::require(!outlining, "triangles come before the edge lines", "", line);
-      lines.triangles.push_back(read_shape(line));
+    } else if (line.starts_with("3 ") || line.starts_with("4 ")) {
+      fuzz::require(!outlining, "triangles and quads come before the edge lines", "", line);
+      lines.faces.push_back(read_shape(line));
     } else if (line.starts_with("2 24 ") || line.starts_with("5 24 ")) {
       outlining = true;
       (line[0] == '2' ? lines.edges : lines.conditionals).push_back(read_shape(line));
@@ -213,9 +217,34 @@ built build(std::string_view stl, std::size_t piece, const part_options& options
   return result;
 }
 
+// How far, in degrees, rounding each coordinate by up to `rounding` can turn the crease
+// between two triangles on their shared edge: each triangle turns about the edge by the
+// movement of its far vertex off its plane, less that of the edge's point beneath it, over
+// the far vertex's height; the point beneath moves by at most the larger share of both ends'.
+double crease_uncertainty(const shape_line& t, const shape_line& s, const edge_key& edge,
+                          double rounding) {
+  double radians = 0;
+  for (const shape_line* triangle : {&t, &s}) {
+    point a{}, b{}, far{};
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::string& v = triangle->vertices[k];
+      (v == edge.first ? a : v == edge.second ? b : far) = triangle->points[k];
+    }
+    const point along_edge = b - a, to_far = far - a;
+    const double length = std::sqrt(dot(along_edge, along_edge));
+    const point n = cross(along_edge, to_far);
+    const double height = std::sqrt(dot(n, n)) / length;
+    const double foot = dot(to_far, along_edge) / (length * length);
+    radians += std::sqrt(3.0) * rounding * (1 + std::abs(foot) + std::abs(1 - foot)) / height;
+  }
+  return radians * 57.295779513082320876798;
+}
+
 // What the analysis here expects of an edge between two triangles of one colour: its
-// crease in degrees from the triangles' normals, one turned round when both run the same way.
-char expected_line(const shape_line& t, const shape_line& s, bool same_way, double limit) {
+// crease in degrees from the triangles' normals, one turned round when both run the same way;
+// a crease above the limit by no more than rounding can have turned it counts as at it.
+char expected_line(const shape_line& t, const shape_line& s, const edge_key& edge, bool same_way,
+                   double limit, double rounding) {
   flatness ft = flatness_of(t.points), fs = flatness_of(s.points);
   if (!ft.clearly_not_flat() || !fs.clearly_not_flat()) return '?';
   point n = cross(t.points[1] - t.points[0], t.points[2] - t.points[0]);
@@ -225,17 +254,46 @@ char expected_line(const shape_line& t, const shape_line& s, bool same_way, doub
   if (same_way) m = {-m.x, -m.y, -m.z};
   point c = cross(n, m);
   const double degrees = std::atan2(std::sqrt(dot(c, c)), dot(n, m)) * 57.295779513082320876798;
+  const double edge_limit = limit + crease_uncertainty(t, s, edge, rounding);
   // Too close to a limit to tell from the stored normals' rounding: either line is right.
-  if (std::abs(degrees - (limit + 0.01)) < 1e-3 || std::abs(degrees - 0.1) < 1e-3) return '?';
-  return degrees > limit + 0.01 ? '2' : degrees > 0.1 ? '5' : '-';
+  if (!std::isfinite(edge_limit) || std::abs(degrees - edge_limit) < 1e-3 ||
+      std::abs(degrees - 0.1) < 1e-3)
+    return '?';
+  return degrees <= 0.1 ? '-' : degrees > edge_limit ? '2' : '5';
 }
 
-// Whether a part's triangle is the input's: the same text, or with the solids' colours not
-// kept, the same vertices in colour 16.
-bool same_triangle(const shape_line& plain, const shape_line& part, bool solid_colours) {
-  if (solid_colours) return plain.text == part.text;
-  return part.colour == "16" &&
-         plain.text.substr(2 + plain.colour.size()) == part.text.substr(2 + part.colour.size());
+// The angle in degrees between `a` and `b`.
+double degrees_between(point a, point b) {
+  const point c = cross(a, b);
+  return std::atan2(std::sqrt(dot(c, c)), dot(a, b)) * 57.295779513082320876798;
+}
+
+// Whether a quad is one the library takes: every corner's angle above 0.025 and below 179.9
+// degrees, and the normals at its four corners within 0.1 degree of each other (so it is flat,
+// turns no corner inwards and does not cross itself), each within a little of the builder's
+// rounding.
+bool library_quad(const shape_line& quad) {
+  const std::vector<point>& p = quad.points;
+  point normal[4];
+  for (int i = 0; i < 4; ++i) {
+    const point next = p[(i + 1) % 4] - p[i], previous = p[(i + 3) % 4] - p[i];
+    const double angle = degrees_between(next, previous);
+    if (!(angle > 0.025 - 1e-6 && angle < 179.9 + 1e-6)) return false;
+    normal[i] = cross(next, previous);
+  }
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j)
+      if (!(degrees_between(normal[i], normal[j]) <= 0.1 + 1e-6)) return false;
+  return true;
+}
+
+// Whether a part's triangle, of `colour` and `vertices` in order, is the input's:
+// the same colour and vertices, or with the solids' colours not kept, in colour 16.
+bool same_triangle(const shape_line& plain, std::string_view colour,
+                   const std::vector<std::string>& vertices, bool solid_colours) {
+  if (colour != (solid_colours ? plain.colour : "16")) return false;
+  return plain.text.substr(2 + plain.colour.size()) ==
+         " " + vertices[0] + " " + vertices[1] + " " + vertices[2];
 }
 
 void check_part(const std::string& ldraw, const built& part, const part_options& options) {
@@ -264,29 +322,68 @@ void check_part(const std::string& ldraw, const built& part, const part_options&
     triangle_since_header = false;
   }
   fuzz::require(lines.solids == solids, "the solid headers are the conversion's");
-  fuzz::require(lines.triangles.size() == stats.triangles &&
+  const auto quads = static_cast<std::uint64_t>(
+      std::count_if(lines.faces.begin(), lines.faces.end(),
+                    [](const shape_line& face) { return face.type == '4'; }));
+  fuzz::require(lines.faces.size() - quads == stats.triangles && quads == stats.quads &&
                     lines.edges.size() == stats.edge_lines &&
                     lines.conditionals.size() == stats.conditional_lines,
                 "the counts are of the lines written");
-  fuzz::require(stats.triangles + stats.duplicate + stats.degenerate == plain.triangles.size(),
-                "every triangle is written or counted as dropped");
+  fuzz::require(options.quads || quads == 0, "no quads when they are not asked for");
+  fuzz::require(
+      stats.triangles + 2 * stats.quads + stats.duplicate + stats.degenerate == plain.faces.size(),
+      "every triangle is written, within a quad or not, or counted as dropped");
 
-  // The triangles written are the conversion's in their order; no two have the same
-  // vertices; a clearly flat one is dropped and any other is written, or an earlier one with
-  // its vertices is.
+  // The triangles written are the conversion's in their order, a quad in the place of the
+  // first of its two: three of its vertices in order, the fourth put in after one of the
+  // first two. The other triangle closes the quad across the diagonal left; no line may lie
+  // on that diagonal. No two triangles have the same vertices; a clearly flat one is dropped
+  // and any other is written, or an earlier one with its vertices is.
+  std::vector<shape_line> triangles;
+  std::set<edge_key> diagonals;
   std::set<std::multiset<std::string>> written;
   std::size_t next = 0;
-  for (const shape_line& t : lines.triangles) {
-    while (next < plain.triangles.size() &&
-           !same_triangle(plain.triangles[next], t, options.solid_colours))
-      ++next;
-    fuzz::require(next < plain.triangles.size(), "triangles keep the conversion's order", "",
-                  t.text);
+  auto triangle_of = [](const shape_line& face, std::size_t a, std::size_t b, std::size_t c) {
+    return shape_line{'3',
+                      face.text,
+                      face.colour,
+                      {face.vertices[a], face.vertices[b], face.vertices[c]},
+                      {face.points[a], face.points[b], face.points[c]}};
+  };
+  for (const shape_line& face : lines.faces) {
+    // The triangle that stands in the conversion's order: for a quad, the one left when its
+    // fourth vertex (at 1, 2 or 3: firsts[out - 1]) is taken out.
+    std::vector<shape_line> firsts;
+    if (face.type == '3') {
+      firsts.push_back(face);
+    } else {
+      fuzz::require(library_quad(face), "a quad is flat and convex within the library's limits", "",
+                    face.text);
+      firsts = {triangle_of(face, 0, 2, 3), triangle_of(face, 0, 1, 3), triangle_of(face, 0, 1, 2)};
+    }
+    std::size_t found = firsts.size();
+    for (; next < plain.faces.size(); ++next) {
+      for (found = 0; found < firsts.size(); ++found)
+        if (same_triangle(plain.faces[next], face.colour, firsts[found].vertices,
+                          options.solid_colours))
+          break;
+      if (found < firsts.size()) break;
+    }
+    fuzz::require(next < plain.faces.size(), "triangles keep the conversion's order", "",
+                  face.text);
     ++next;
-    fuzz::require(written.insert(vertex_set(t)).second, "no two triangles share all vertices", "",
-                  t.text);
+    triangles.push_back(firsts[found]);
+    if (face.type == '4') {
+      // The fourth vertex at `out` closes the quad with its two neighbours.
+      const std::size_t out = found + 1;
+      triangles.push_back(triangle_of(face, out - 1, out, (out + 1) % 4));
+      diagonals.insert(key_of(face.vertices[out - 1], face.vertices[(out + 1) % 4]));
+    }
+    for (std::size_t i = triangles.size() - (face.type == '4' ? 2 : 1); i < triangles.size(); ++i)
+      fuzz::require(written.insert(vertex_set(triangles[i])).second,
+                    "no two triangles share all vertices", "", face.text);
   }
-  for (const shape_line& t : plain.triangles) {
+  for (const shape_line& t : plain.faces) {
     flatness f = flatness_of(t.points);
     if (f.clearly_flat())
       fuzz::require(!written.contains(vertex_set(t)), "a flat triangle is dropped", "", t.text);
@@ -298,12 +395,12 @@ void check_part(const std::string& ldraw, const built& part, const part_options&
   // it; the sums may differ in rounding by far less than the size of their terms.
   double six_volume = 0, size = 0;
   auto six_volume_of = [&](const shape_line& t) {
-    const point o = lines.triangles[0].points[0];
+    const point o = triangles[0].points[0];
     return dot(t.points[0] - o, cross(t.points[1] - o, t.points[2] - o));
   };
-  for (const shape_line& t : lines.triangles) six_volume += six_volume_of(t);
-  for (const shape_line& t : plain.triangles)
-    if (!lines.triangles.empty() && !flatness_of(t.points).clearly_flat())
+  for (const shape_line& t : triangles) six_volume += six_volume_of(t);
+  for (const shape_line& t : plain.faces)
+    if (!triangles.empty() && !flatness_of(t.points).clearly_flat())
       size += std::abs(six_volume_of(t));
   if (std::isfinite(six_volume) && std::isfinite(size))
     fuzz::require(std::abs(stats.volume - six_volume / 6) <= 1e-9 * size,
@@ -317,8 +414,8 @@ void check_part(const std::string& ldraw, const built& part, const part_options&
     bool ascending;
   };
   std::map<edge_key, std::vector<side>> edges;
-  for (std::size_t t = 0; t < lines.triangles.size(); ++t) {
-    const std::vector<std::string>& v = lines.triangles[t].vertices;
+  for (std::size_t t = 0; t < triangles.size(); ++t) {
+    const std::vector<std::string>& v = triangles[t].vertices;
     for (int k = 0; k < 3; ++k) {
       const std::string &a = v[k], &b = v[(k + 1) % 3];
       edges[key_of(a, b)].push_back({t, a < b});
@@ -333,8 +430,8 @@ void check_part(const std::string& ldraw, const built& part, const part_options&
   fuzz::require(stats.open_edges == open && stats.crowded_edges == crowded &&
                     stats.inconsistent_edges == inconsistent,
                 "the edge counts are those of the triangles written");
-  fuzz::require(stats.certified ==
-                    (stats.triangles > 0 && open + crowded + inconsistent == 0 && stats.volume > 0),
+  fuzz::require(stats.certified == (stats.triangles + stats.quads > 0 &&
+                                    open + crowded + inconsistent == 0 && stats.volume > 0),
                 "certified exactly when closed, consistent and not inside out");
 
   // Each line lies on an edge of the triangles, one line an edge at most, and of the kind the
@@ -351,7 +448,7 @@ void check_part(const std::string& ldraw, const built& part, const part_options&
         fuzz::require(sides.size() == 2, "a conditional line's edge has two triangles", "",
                       line.text);
         auto other = [&](const side& s) {
-          for (const std::string& v : lines.triangles[s.triangle].vertices)
+          for (const std::string& v : triangles[s.triangle].vertices)
             if (v != line.vertices[0] && v != line.vertices[1]) return v;
           return std::string();
         };
@@ -368,10 +465,13 @@ void check_part(const std::string& ldraw, const built& part, const part_options&
     const std::vector<side>& sides = entry.second;
     char expected = '2';
     if (sides.size() == 2) {
-      const shape_line& t = lines.triangles[sides[0].triangle];
-      const shape_line& s = lines.triangles[sides[1].triangle];
-      if (t.colour == s.colour)
-        expected = expected_line(t, s, sides[0].ascending == sides[1].ascending, limit);
+      const shape_line& t = triangles[sides[0].triangle];
+      const shape_line& s = triangles[sides[1].triangle];
+      if (diagonals.contains(edge))
+        expected = '-';
+      else if (t.colour == s.colour)
+        expected = expected_line(t, s, edge, sides[0].ascending == sides[1].ascending, limit,
+                                 0.5 * std::pow(10.0, -options.decimals));
     }
     if (expected == '?') continue;
     char got = '-';
@@ -397,7 +497,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t piece = 1 + in.byte() % 64;
   const double limits[8] = {30, 0, 45, 60, 90, 180, 10, 120};
   const double limit = limits[in.byte() % 8];
-  const int decimals = mode / 4 % 8 < 7 ? mode / 4 % 8 : 3;
+  const int decimals = mode / 8 % 8 < 7 ? mode / 8 % 8 : 3;
   const std::string stl = mode % 2 ? grid_stl(in) : std::string(in.rest());
 
   reference_lines reference(decimals);
@@ -409,6 +509,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& ldraw = reference.text;
   const part_options options{.name = "fuzz.dat",
                              .decimals = decimals,
+                             .quads = (mode & 4) == 0,
                              .solid_colours = (mode & 2) != 0,
                              .edge_angle = limit};
   const built whole = build(stl, stl.size() + 1, options);

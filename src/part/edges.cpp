@@ -12,12 +12,6 @@ namespace {
 
 // Below this crease, in degrees, two faces count as one plane: no line.
 constexpr double coplanar_angle = 0.1;
-// Coordinates written to five or six significant digits move a facet's normal by up to about
-// 0.003 degree; crease angles this close to the limit count as at most the limit, so that the
-// sides of a 12-gon at 30 degrees all get the same kind of line.
-constexpr double angle_tolerance = 0.01;
-
-constexpr double degrees_per_radian = 57.295779513082320876798;
 
 // The crease between two facets, from their unit normals: the length of their cross product
 // and their dot product, the sine and cosine of the angle between them. One normal turns round
@@ -35,31 +29,11 @@ crease crease_between(const triangle& t, const triangle& s, bool same_way) {
   return {std::sqrt(dot(c, c)), dot(n, m)};
 }
 
-// An angle in degrees that creases are compared with, and its cosine and sine.
-struct crease_limit {
-  double degrees;
-  double cos;
-  double sin;
-};
-
-// The limit's cosine and sine need be close only to far below 1e-9: they come from the series
-// of half the angle, and the double angle, as the maths library's own would add the pages of its
-// tables to every run that has a crease.
-crease_limit limit_of(double degrees) {
-  const double half = degrees / degrees_per_radian / 2;
-  double cos_half = 0, sin_half = 0, term = 1;
-  for (int n = 0; n < 40; ++n) {
-    (n % 2 == 0 ? cos_half : sin_half) += (n % 4 < 2 ? term : -term);
-    term *= half / (n + 1);
-  }
-  return {degrees, cos_half * cos_half - sin_half * sin_half, 2 * sin_half * cos_half};
-}
-
 // Whether the crease's angle in degrees is above the limit. The sign of across * cos - along *
 // sin, the sine of the angle less the limit, says so at once, unless the two are within about
 // 1e-9 radian (or the limit is not between 0 and 180 degrees): then the angle itself, by atan2,
 // which keeps small angles accurate where acos of a dot product near 1 does not.
-bool sharper(const crease& c, const crease_limit& limit) {
+bool sharper(const crease& c, const angle_limit& limit) {
   if (limit.degrees > 0 && limit.degrees < 180) {
     double side = c.across * limit.cos - c.along * limit.sin;
     double margin = 1e-9 * (c.across + std::abs(c.along));
@@ -67,6 +41,45 @@ bool sharper(const crease& c, const crease_limit& limit) {
     if (side < -margin) return false;
   }
   return std::atan2(c.across, c.along) * degrees_per_radian > limit.degrees;
+}
+
+// How far, in radians, rounding each coordinate by up to `rounding` can turn the crease on the
+// edge from `a` to `b` between the triangles with far vertices `c` and `d`. Moving a triangle's
+// vertices off its plane by e_a, e_b, e_c (each at most sqrt(3) * rounding) turns it about the
+// edge by (e_c - (1 - t) e_a - t e_b) / h, to first order, at most (1 + |1 - t| + |t|)
+// sqrt(3) rounding / h, where h is the far vertex's height over the edge and t where its foot
+// falls along it; turns about other axes move the crease only to second order. The crease
+// moves by at most the sum of both triangles' turns.
+double crease_uncertainty(point a, point b, point c, point d, double rounding) {
+  double sum = 0;
+  for (point far : {c, d}) {
+    // Brought near unit size first, so that no mesh is too small or too large for the
+    // products; the height is scaled back after.
+    point e = b - a, w = far - a;
+    const double sides[6] = {e.x, e.y, e.z, w.x, w.y, w.z};
+    const int to_unit = unit_exponent(sides);
+    e = scaled(e, to_unit);
+    w = scaled(w, to_unit);
+    const point n = cross(e, w);
+    const double length_squared = dot(e, e), along = dot(w, e) / length_squared;
+    const double height = std::sqrt(dot(n, n) / length_squared);
+    // The rounding taken in first, so that none (zero) gives none whatever the scale.
+    sum += std::ldexp(rounding * (1 + std::abs(along) + std::abs(1 - along)) / height, to_unit);
+  }
+  return std::sqrt(3.0) * sum;
+}
+
+// Half a unit of the last of `decimals` places.
+double rounding_of(int decimals) {
+  double unit = 1;
+  for (int i = 0; i < decimals; ++i) unit /= 10;
+  for (int i = 0; i > decimals; --i) unit *= 10;
+  return unit / 2;
+}
+
+// Where the search for the edge from `low` to `high` starts.
+std::size_t slot_of(std::uint32_t low, std::uint32_t high, std::uint64_t seed, std::size_t mask) {
+  return static_cast<std::size_t>(mix(mix(std::uint64_t{low} << 32 | high) ^ seed) & mask);
 }
 
 }  // namespace
@@ -81,9 +94,6 @@ page_array<edge_slot> pair_edges(const block_vector<triangle>& triangles, std::s
   page_array<edge_slot> slots(std::max<std::size_t>(1024, std::bit_ceil(likely_edges * 4 / 3 + 1)),
                               true, true);
   std::size_t filled = 0;
-  auto slot_of = [&seed](std::uint32_t low, std::uint32_t high, std::size_t mask) {
-    return static_cast<std::size_t>(mix(mix(std::uint64_t{low} << 32 | high) ^ seed) & mask);
-  };
   for (std::uint32_t t = 0; t < triangles.size(); ++t) {
     const triangle& tri = triangles[t];
     if (tri.colour == dropped) continue;
@@ -93,14 +103,14 @@ page_array<edge_slot> pair_edges(const block_vector<triangle>& triangles, std::s
         slots = page_array<edge_slot>(old.size() * 2, true, true);
         for (const edge_slot& e : old.span()) {
           if (e.first == 0) continue;
-          std::size_t i = slot_of(e.low, e.high, slots.size() - 1);
+          std::size_t i = slot_of(e.low, e.high, seed, slots.size() - 1);
           while (slots[i].first != 0) i = (i + 1) & (slots.size() - 1);
           slots[i] = e;
         }
       }
       std::uint32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
       std::uint32_t low = std::min(a, b), high = std::max(a, b);
-      std::size_t i = slot_of(low, high, slots.size() - 1);
+      std::size_t i = slot_of(low, high, seed, slots.size() - 1);
       while (slots[i].first != 0 && (slots[i].low != low || slots[i].high != high))
         i = (i + 1) & (slots.size() - 1);
       edge_slot& e = slots[i];
@@ -117,15 +127,18 @@ page_array<edge_slot> pair_edges(const block_vector<triangle>& triangles, std::s
 }
 
 line_counts choose_lines(part_mesh& mesh, std::span<const edge_slot> edges, double edge_angle,
-                         page_array<std::uint32_t>& fourth_vertices) {
+                         int decimals, page_array<std::uint32_t>& fourth_vertices) {
   block_vector<triangle>& triangles = mesh.triangles;
-  const crease_limit edge_limit = limit_of(edge_angle + angle_tolerance);
-  const crease_limit coplanar_limit = limit_of(coplanar_angle);
+  const angle_limit edge_limit = limit_of(edge_angle);
+  const angle_limit coplanar_limit = limit_of(coplanar_angle);
+  const double rounding = rounding_of(decimals);
   line_counts counts;
   for (const edge_slot& e : edges) {
     if (e.first == 0) continue;
     const std::uint32_t t = (e.first - 1) / 3, k = (e.first - 1) % 3;
     triangle& tri = triangles[t];
+    // The first triangle of a quad has its shared edge first; the quad hides that edge.
+    if (tri.quad == k + 1) continue;
     edge_line line = edge_line_2;
     if (e.second != 0 && e.second != crowded) {
       const std::uint32_t s = (e.second - 1) / 3, ks = (e.second - 1) % 3;
@@ -134,10 +147,21 @@ line_counts choose_lines(part_mesh& mesh, std::span<const edge_slot> edges, doub
         // Running the same way along the edge, one of the two is wound the wrong way.
         const bool same_way = other.v[ks] == tri.v[k];
         crease c = crease_between(tri, other, same_way);
-        // Nearly flat is no line whatever the edge angle, even one below the flat limit.
-        line = !sharper(c, coplanar_limit) ? no_line
-               : sharper(c, edge_limit)    ? edge_line_2
-                                           : conditional_line_5;
+        // Nearly flat is no line whatever the edge angle, even one below the flat limit. A
+        // crease sharper than the limit by no more than the rounding can have turned it
+        // counts as at the limit, so that the facets of one ring get one kind of line.
+        if (!sharper(c, coplanar_limit)) {
+          line = no_line;
+        } else if (!sharper(c, edge_limit)) {
+          line = conditional_line_5;
+        } else {
+          const double uncertainty = crease_uncertainty(
+              mesh.points[tri.v[k]], mesh.points[tri.v[(k + 1) % 3]],
+              mesh.points[tri.v[(k + 2) % 3]], mesh.points[other.v[(ks + 2) % 3]], rounding);
+          const double degrees = std::atan2(c.across, c.along) * degrees_per_radian;
+          line = degrees > edge_angle + uncertainty * degrees_per_radian ? edge_line_2
+                                                                         : conditional_line_5;
+        }
       }
       if (line == conditional_line_5)
         fourth_vertices[std::size_t{t} * 3 + k] = other.v[(ks + 2) % 3];

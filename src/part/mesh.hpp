@@ -31,6 +31,25 @@ inline point cross(point a, point b) {
 }
 inline double dot(point a, point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// An angle in degrees that others are compared with, and its cosine and sine. They need be
+// close only to far below 1e-9: they come from the series of half the angle, and the double
+// angle, as the maths library's own would add the pages of its tables to every run.
+struct angle_limit {
+  double degrees;
+  double cos;
+  double sin;
+};
+constexpr double degrees_per_radian = 57.295779513082320876798;
+constexpr angle_limit limit_of(double degrees) {
+  const double half = degrees / degrees_per_radian / 2;
+  double cos_half = 0, sin_half = 0, term = 1;
+  for (int n = 0; n < 40; ++n) {
+    (n % 2 == 0 ? cos_half : sin_half) += (n % 4 < 2 ? term : -term);
+    term *= half / (n + 1);
+  }
+  return {degrees, cos_half * cos_half - sin_half * sin_half, 2 * sin_half * cos_half};
+}
+
 // Two to the power `exponent`, from -1022 to 1023.
 inline double power_of_two(int exponent) {
   return compat::bit_cast<double>(static_cast<std::uint64_t>(1023 + exponent) << 52);
@@ -112,7 +131,12 @@ struct triangle {
   float normal[3];     // unit normal, for crease angles
   std::uint16_t colour;
   std::uint8_t lines;  // the edge_line of each edge it has first, two bits each
+  std::uint8_t quad;   // 1 + k when it is the first of a quad across edge k, quad_second when
+                       // it is written within an earlier triangle's quad, else 0
 };
+
+// The mark of a triangle written within the quad of an earlier one.
+constexpr std::uint8_t quad_second = 4;
 
 // The colour of a triangle found to be a duplicate once the input is read.
 constexpr std::uint16_t dropped = 0xFFFF;
@@ -177,20 +201,30 @@ struct line_counts {
   std::uint64_t edge = 0;
   std::uint64_t conditional = 0;
 };
+// A crease within what rounding to `decimals` places can move it of `edge_angle` gets a
+// conditional line; an edge inside a quad gets none.
 line_counts choose_lines(part_mesh& mesh, std::span<const edge_slot> edges, double edge_angle,
-                         page_array<std::uint32_t>& fourth_vertices);
+                         int decimals, page_array<std::uint32_t>& fourth_vertices);
 
 // The certificate (certificate.cpp): counts the open, inconsistently wound and crowded edges
 // into `stats`, with the volume, and says whether the part is certified. The place where
 // repairs of the winding will join.
 void check_certificate(const part_mesh& mesh, std::span<const edge_slot> edges, part_stats& stats);
 
+// Quads (quads.cpp): joins pairs of triangles of one colour that lie in one plane and form a
+// convex quadrilateral (triangle::quad), the second's far vertex kept at the first's corner of
+// their shared edge in `far_vertices`, every other entry left 0; returns how many quads there
+// are. Needs the coordinates.
+std::uint64_t pair_quads(part_mesh& mesh, std::span<const edge_slot> edges,
+                         page_array<std::uint32_t>& far_vertices);
+
 // Texts (texts.cpp): moves the part as `origin` asks, then writes each vertex's coordinates as
 // text; false when the texts outgrow what their positions can number.
 bool write_vertex_texts(part_mesh& mesh, part_origin origin, int decimals);
 
-// Writing (writing.cpp): the header, the triangles with their solid headers, then the edge
-// and conditional lines; false when a write failed.
+// Writing (writing.cpp): the header, the triangles and quads with their solid headers, then
+// the edge and conditional lines; false when a write failed. A corner's entry of
+// `fourth_vertices` is a conditional line's fourth vertex, or a quad's far vertex.
 bool write_lines(const part_mesh& mesh, std::span<const std::uint32_t> fourth_vertices,
                  const part_options& options, const part_stats& stats, byte_sink& out);
 

@@ -1,5 +1,5 @@
-// The part's flow once the input is in: duplicates dropped, edges paired, lines chosen, the
-// certificate checked, the part written.
+// The part's flow once the input is in: duplicates dropped, edges paired, the certificate
+// checked, quads paired, lines chosen, the part written.
 #include "part/part_builder.hpp"
 
 #include "part/mesh.hpp"
@@ -45,11 +45,14 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   page_array<std::uint32_t> fourth_vertices(mesh.triangles.size() * 3);
   {
     const page_array<edge_slot> edges = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
+    check_certificate(mesh, edges.span(), stats);
     reached(0.45);
-    const line_counts lines = choose_lines(mesh, edges.span(), options.edge_angle, fourth_vertices);
+    if (options.quads) stats.quads = pair_quads(mesh, edges.span(), fourth_vertices);
+    stats.triangles -= 2 * stats.quads;
+    const line_counts lines =
+        choose_lines(mesh, edges.span(), options.edge_angle, s.decimals, fourth_vertices);
     stats.edge_lines = lines.edge;
     stats.conditional_lines = lines.conditional;
-    check_certificate(mesh, edges.span(), stats);
   }
   if (!write_vertex_texts(mesh, options.origin, s.decimals)) return conversion_result::too_large;
   // The coordinates are needed no more: the lines take their memory.
@@ -72,7 +75,8 @@ conversion_result convert_part(byte_source& in, std::optional<std::uint64_t> siz
   if (read == convert_status::write_failed) return conversion_result::too_large;
   if (read != convert_status::ok) return result_of(read);
   conversion_result result = builder.write_part(out, part_stats, progress);
-  stats.triangles = part_stats.triangles;
+  // The triangles kept, those within quads too.
+  stats.triangles = part_stats.triangles + 2 * part_stats.quads;
   return result;
 }
 

@@ -3,7 +3,8 @@
 // typed triangles; the streaming writer knows nothing of parts. Its phases, one file each:
 // intake.cpp (the triangles taken in, their vertices welded), cleaning.cpp (degenerate and
 // duplicate triangles), edges.cpp (edges paired, creases turned into lines), certificate.cpp
-// (the BFC check: closed, consistently wound, outside out), writing.cpp (header and body).
+// (the BFC check: closed, consistently wound, outside out), quads.cpp (flat convex pairs of
+// triangles joined into quads), writing.cpp (header and body).
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,9 @@ struct part_options {
   std::string license{default_license};  // "0 !LICENSE LICENSE", a line left out when empty
   std::string category{};                // "0 !CATEGORY CATEGORY", a line left out when empty
   int decimals = 3;  // coordinates rounded to this many places (0 to 6), as the library
-                     // writes them; vertices are one when their rounded coordinates are equal
+                     // writes them; vertices are one when their rounded coordinates are equal,
+                     // and creases within what the rounding can move them of edge_angle are
+                     // conditional
   part_origin origin = part_origin::keep;  // moved by amounts rounded to `decimals`
   bool quads = true;  // two triangles that make one flat convex quadrilateral written as one
   bool solid_colours = false;  // keep the colours the solid names chose; else all in `colour`
@@ -61,6 +64,7 @@ std::string part_file_name(std::string_view stl_name, std::string_view dat_name)
 // What cleaning, outlining and the certificate check found.
 struct part_stats {
   std::uint64_t triangles = 0;           // triangle lines written
+  std::uint64_t quads = 0;               // quad lines written, each in place of two triangles
   std::uint64_t degenerate = 0;          // dropped: two equal vertices or three on one line
   std::uint64_t duplicate = 0;           // dropped: the vertices of an earlier triangle
   std::uint64_t edge_lines = 0;          // type 2 lines written

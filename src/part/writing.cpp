@@ -1,5 +1,5 @@
-// Writing the part: the header, the triangles kept with their solid headers in the input's
-// order, then the edge and conditional lines.
+// Writing the part: the header, the triangles and quads kept with their solid headers in the
+// input's order, then the edge and conditional lines.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -65,10 +65,10 @@ bool write_lines(const part_mesh& mesh, std::span<const std::uint32_t> fourth_ve
   if (!options.category.empty()) header += "0 !CATEGORY " + one_line(options.category) + "\n";
   writer.append(header + "\n");
 
-  // Lines are put together in a block, handed to the writer when nearly full: "3 C", "2 24" or
-  // "5 24", then up to four vertices, each a blank and its text, and room for a copy of a
-  // whole word past a text's end. Lines of a real part take some 100 bytes; the block holds
-  // many of them, and the longest line any double could make.
+  // Lines are put together in a block, handed to the writer when nearly full: "3 C", "4 C",
+  // "2 24" or "5 24", then up to four vertices, each a blank and its text, and room for a copy
+  // of a whole word past a text's end. Lines of a real part take some 100 bytes; the block
+  // holds many of them, and the longest line any double could make.
   constexpr std::size_t longest_line = 8 + 4 * (1 + max_vertex_text) + 1 + copy_word;
   std::vector<char> block(std::size_t{1} << 15);
   std::size_t used = 0;
@@ -103,11 +103,17 @@ bool write_lines(const part_mesh& mesh, std::span<const std::uint32_t> fourth_ve
     solid_headers_before(t);
     const triangle& tri = triangles[t];
     if (tri.colour == dropped) continue;
+    if (tri.quad == quad_second) continue;
+    // A quad in place of its first triangle: the other's far vertex put in after the start
+    // of their shared edge, which keeps the winding.
     char* out = line_start();
-    *out++ = '3';
+    *out++ = tri.quad != 0 ? '4' : '3';
     *out++ = ' ';
     out = std::to_chars(out, out + 5, tri.colour).ptr;
-    for (std::uint32_t v : tri.v) out = put_vertex(out, v);
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      out = put_vertex(out, tri.v[k]);
+      if (tri.quad == k + 1) out = put_vertex(out, fourth_vertices[std::size_t{t} * 3 + k]);
+    }
     line_end(out);
   }
   solid_headers_before(no_index);

@@ -20,14 +20,14 @@ bool has_username(std::string_view author) {
   return open != std::string_view::npos && author.size() > open + 2 && author.back() == ']';
 }
 
-// The --stats line of a part: what cleaning dropped, the lines written, and the certificate or
-// why there is none.
+// The --stats line of a part: what cleaning dropped, the quads and lines written, and the
+// certificate or why there is none.
 std::string part_summary(const part_stats& part) {
   auto count = [](std::uint64_t n, const char* what) { return std::to_string(n) + " " + what; };
   std::string text =
       "part: triangles dropped: " + count(part.degenerate, "degenerate (zero area), ") +
-      count(part.duplicate, "duplicate; lines: ") + count(part.edge_lines, "edge, ") +
-      count(part.conditional_lines, "conditional; BFC ");
+      count(part.duplicate, "duplicate; ") + count(part.quads, "quads; lines: ") +
+      count(part.edge_lines, "edge, ") + count(part.conditional_lines, "conditional; BFC ");
   if (part.certified) return text + "CERTIFY CCW";
   text += "NOCERTIFY: ";
   std::string why;

@@ -120,49 +120,69 @@ std::vector<std::string> lines_of_type(const std::string& part, char type) {
   return found;
 }
 
-TEST(PartBuilder, ClosedCubeIsCertifiedWithTwelveEdgeLines) {
+TEST(PartBuilder, ClosedCubeIsCertifiedWithSixQuadsAndTwelveEdgeLines) {
+  const std::string header =
+      "0 test\n"
+      "0 Name: test.dat\n"
+      "0 Author:\n"
+      "0 !LDRAW_ORG Unofficial_Part\n"
+      "0 !LICENSE Licensed under CC BY 4.0 : see CAreadme.txt\n"
+      "0 BFC CERTIFY CCW\n"
+      "\n"
+      "\n"
+      "0 // cube\n"
+      "\n";
+  const std::string edges =
+      "\n"
+      "2 24 0 0 0 0 0 1\n"
+      "2 24 0 0 1 0 1 1\n"
+      "2 24 0 1 1 0 1 0\n"
+      "2 24 0 1 0 0 0 0\n"
+      "2 24 1 0 0 1 1 0\n"
+      "2 24 1 1 0 1 1 1\n"
+      "2 24 1 1 1 1 0 1\n"
+      "2 24 1 0 1 1 0 0\n"
+      "2 24 0 0 0 1 0 0\n"
+      "2 24 1 0 1 0 0 1\n"
+      "2 24 0 1 1 1 1 1\n"
+      "2 24 1 1 0 0 1 0\n";
+  // Each face's two triangles one quad, wound as they were, in the place of the first; the
+  // diagonals get no line.
   built cube = build(ascii_stl({{"cube", unit_cube()}}));
-  EXPECT_EQ(cube.part,
-            "0 test\n"
-            "0 Name: test.dat\n"
-            "0 Author:\n"
-            "0 !LDRAW_ORG Unofficial_Part\n"
-            "0 !LICENSE Licensed under CC BY 4.0 : see CAreadme.txt\n"
-            "0 BFC CERTIFY CCW\n"
-            "\n"
-            "\n"
-            "0 // cube\n"
-            "\n"
-            "3 16 0 0 0 0 0 1 0 1 1\n"
-            "3 16 0 0 0 0 1 1 0 1 0\n"
-            "3 16 1 0 0 1 1 0 1 1 1\n"
-            "3 16 1 0 0 1 1 1 1 0 1\n"
-            "3 16 0 0 0 1 0 0 1 0 1\n"
-            "3 16 0 0 0 1 0 1 0 0 1\n"
-            "3 16 0 1 0 0 1 1 1 1 1\n"
-            "3 16 0 1 0 1 1 1 1 1 0\n"
-            "3 16 0 0 0 0 1 0 1 1 0\n"
-            "3 16 0 0 0 1 1 0 1 0 0\n"
-            "3 16 0 0 1 1 0 1 1 1 1\n"
-            "3 16 0 0 1 1 1 1 0 1 1\n"
-            "\n"
-            "2 24 0 0 0 0 0 1\n"
-            "2 24 0 0 1 0 1 1\n"
-            "2 24 0 1 1 0 1 0\n"
-            "2 24 0 1 0 0 0 0\n"
-            "2 24 1 0 0 1 1 0\n"
-            "2 24 1 1 0 1 1 1\n"
-            "2 24 1 1 1 1 0 1\n"
-            "2 24 1 0 1 1 0 0\n"
-            "2 24 0 0 0 1 0 0\n"
-            "2 24 1 0 1 0 0 1\n"
-            "2 24 0 1 1 1 1 1\n"
-            "2 24 1 1 0 0 1 0\n");
+  EXPECT_EQ(cube.part, header +
+                           "4 16 0 0 0 0 0 1 0 1 1 0 1 0\n"
+                           "4 16 1 0 0 1 1 0 1 1 1 1 0 1\n"
+                           "4 16 0 0 0 1 0 0 1 0 1 0 0 1\n"
+                           "4 16 0 1 0 0 1 1 1 1 1 1 1 0\n"
+                           "4 16 0 0 0 0 1 0 1 1 0 1 0 0\n"
+                           "4 16 0 0 1 1 0 1 1 1 1 0 1 1\n" +
+                           edges);
   EXPECT_TRUE(cube.stats.certified);
-  EXPECT_EQ(cube.stats.triangles, 12u);
+  EXPECT_EQ(cube.stats.triangles, 0u);
+  EXPECT_EQ(cube.stats.quads, 6u);
   EXPECT_EQ(cube.stats.edge_lines, 12u);
   EXPECT_EQ(cube.stats.conditional_lines, 0u);
   EXPECT_DOUBLE_EQ(cube.stats.volume, 1.0);
+
+  // Without quads, the triangles as they came, and the same lines.
+  built triangles = build(ascii_stl({{"cube", unit_cube()}}), {.name = "test.dat", .quads = false});
+  EXPECT_EQ(triangles.part, header +
+                                "3 16 0 0 0 0 0 1 0 1 1\n"
+                                "3 16 0 0 0 0 1 1 0 1 0\n"
+                                "3 16 1 0 0 1 1 0 1 1 1\n"
+                                "3 16 1 0 0 1 1 1 1 0 1\n"
+                                "3 16 0 0 0 1 0 0 1 0 1\n"
+                                "3 16 0 0 0 1 0 1 0 0 1\n"
+                                "3 16 0 1 0 0 1 1 1 1 1\n"
+                                "3 16 0 1 0 1 1 1 1 1 0\n"
+                                "3 16 0 0 0 0 1 0 1 1 0\n"
+                                "3 16 0 0 0 1 1 0 1 0 0\n"
+                                "3 16 0 0 1 1 0 1 1 1 1\n"
+                                "3 16 0 0 1 1 1 1 0 1 1\n" +
+                                edges);
+  EXPECT_TRUE(triangles.stats.certified);
+  EXPECT_EQ(triangles.stats.triangles, 12u);
+  EXPECT_EQ(triangles.stats.quads, 0u);
 }
 
 TEST(PartBuilder, HeaderLinesInTheLibrarysOrder) {
@@ -329,7 +349,9 @@ TEST(PartBuilder, CylinderSidesGetConditionalLinesRimsEdgeLines) {
   }
   built part = build(ascii_stl({{"cylinder", facets}}));
   EXPECT_TRUE(part.stats.certified);
-  EXPECT_EQ(part.stats.triangles, 60u);
+  // Each side a quad, and each cap's fan seven quads of neighbours.
+  EXPECT_EQ(part.stats.triangles, 0u);
+  EXPECT_EQ(part.stats.quads, 30u);
 
   auto ends = [](const std::string& line) {
     std::istringstream in(line.substr(5));
@@ -381,8 +403,8 @@ TEST(PartBuilder, ColoursMeetingOnAFlatFaceGetAnEdgeLine) {
   built two = build(ascii_stl({{"left_4", left}, {"right_1", right}}),
                     {.name = "t.dat", .solid_colours = true});
   EXPECT_TRUE(two.stats.certified);
-  EXPECT_NE(two.part.find("\n0 // left_4\n\n3 4 "), std::string::npos);
-  EXPECT_NE(two.part.find("\n0 // right_1\n\n3 1 "), std::string::npos);
+  EXPECT_NE(two.part.find("\n0 // left_4\n\n4 4 "), std::string::npos);
+  EXPECT_NE(two.part.find("\n0 // right_1\n\n4 1 "), std::string::npos);
   std::vector<std::string> edges = lines_of_type(two.part, '2');
   EXPECT_EQ(edges.size(), 16u + 4u);
   std::set<std::string> split;
@@ -402,6 +424,163 @@ TEST(PartBuilder, ColoursMeetingOnAFlatFaceGetAnEdgeLine) {
   one = build(ascii_stl({{"left_4", left}, {"right_1", right}}));
   EXPECT_TRUE(one.stats.certified);
   EXPECT_EQ(one.stats.edge_lines, 16u);
+}
+
+// The body of a part: its lines after the header's blank line.
+std::string body_of(const std::string& part) { return part.substr(part.find("\n\n") + 2); }
+
+TEST(PartBuilder, PairsOfTrianglesThatFormAFlatConvexQuadAreOneQuad) {
+  // Two triangles on the diagonal from (3 2 0) to (0 0 0), each wound counter-clockwise seen
+  // from +z: one quad, its fourth vertex put in after the shared edge's start so that it
+  // keeps the winding, in the place of the first; the diagonal gets no line, the four open
+  // sides edge lines.
+  const std::vector<facet> pair = {{point{3, 2, 0}, point{0, 0, 0}, point{4, 0, 0}},
+                                   {point{0, 0, 0}, point{3, 2, 0}, point{0.5, 1.5, 0}}};
+  built quad = build(ascii_stl({{"", pair}}));
+  EXPECT_EQ(body_of(quad.part),
+            "4 16 3 2 0 0.5 1.5 0 0 0 0 4 0 0\n"
+            "\n"
+            "2 24 0 0 0 4 0 0\n"
+            "2 24 4 0 0 3 2 0\n"
+            "2 24 3 2 0 0.5 1.5 0\n"
+            "2 24 0.5 1.5 0 0 0 0\n");
+  EXPECT_EQ(quad.stats.quads, 1u);
+  EXPECT_EQ(quad.stats.triangles, 0u);
+  EXPECT_EQ(quad.stats.edge_lines, 4u);
+
+  // Pairs that must stay triangles, as the library takes no quad that is bent more than 0.1
+  // degree, turns a corner inwards or has a corner angle outside 0.025 to 179.9 degrees.
+  struct row {
+    const char* why;
+    std::vector<facet> facets;
+    std::uint64_t quads, conditional_lines;
+  };
+  const row rows[] = {
+      // Bent by 0.04 degree across the diagonal: flat enough, and the diagonal gets no line.
+      {"nearly flat",
+       {{point{0, 0, 0}, point{4, 0, 0}, point{4, 4, 0}},
+        {point{0, 0, 0}, point{4, 4, 0}, point{0, 4, 0.002}}},
+       1,
+       0},
+      // Bent by 0.5 degree: a conditional line on the diagonal.
+      {"bent",
+       {{point{0, 0, 0}, point{4, 0, 0}, point{4, 4, 0}},
+        {point{0, 0, 0}, point{4, 4, 0}, point{0, 4, 0.025}}},
+       0,
+       1},
+      // A dart: its corner at (1 1 0) turns inwards.
+      {"dart",
+       {{point{0, 0, 0}, point{4, 0, 0}, point{1, 1, 0}},
+        {point{0, 0, 0}, point{1, 1, 0}, point{0, 4, 0}}},
+       0,
+       0},
+      // A kite with corners of 0.023 degree at (0 0 0) and (200 0 0).
+      {"needle",
+       {{point{0, 0, 0}, point{100, -0.02, 0}, point{200, 0, 0}},
+        {point{0, 0, 0}, point{200, 0, 0}, point{100, 0.02, 0}}},
+       0,
+       0},
+      // A corner of 179.954 degrees at (50 -0.02 0).
+      {"nearly straight",
+       {{point{50, -0.02, 0}, point{50, 10, 0}, point{0, 0, 0}},
+        {point{50, -0.02, 0}, point{100, 0, 0}, point{50, 10, 0}}},
+       0,
+       0},
+      // Wound against each other: no quad has one winding for both.
+      {"wound against",
+       {{point{0, 0, 0}, point{4, 0, 0}, point{4, 4, 0}},
+        {point{0, 0, 0}, point{0, 4, 0}, point{4, 4, 0}}},
+       0,
+       0},
+  };
+  for (const row& r : rows) {
+    built part = build(ascii_stl({{"", r.facets}}));
+    EXPECT_EQ(part.stats.quads, r.quads) << r.why;
+    EXPECT_EQ(part.stats.triangles, 2 - 2 * r.quads) << r.why;
+    EXPECT_EQ(part.stats.conditional_lines, r.conditional_lines) << r.why;
+    EXPECT_EQ(part.stats.edge_lines, 4u) << r.why;
+    // Kept, the triangles are written as they came.
+    if (r.quads == 0) {
+      const built triangles = build(ascii_stl({{"", r.facets}}), {.name = "t.dat", .quads = false});
+      EXPECT_EQ(lines_of_type(part.part, '3'), lines_of_type(triangles.part, '3')) << r.why;
+    }
+  }
+  // The bent pair exactly: its triangles, the open sides, and the diagonal's conditional line
+  // with the two far vertices.
+  EXPECT_EQ(body_of(build(ascii_stl({{"", rows[1].facets}})).part),
+            "3 16 0 0 0 4 0 0 4 4 0\n"
+            "3 16 0 0 0 4 4 0 0 4 0.025\n"
+            "\n"
+            "2 24 0 0 0 4 0 0\n"
+            "2 24 4 0 0 4 4 0\n"
+            "5 24 4 4 0 0 0 0 4 0 0 0 4 0.025\n"
+            "2 24 4 4 0 0 4 0.025\n"
+            "2 24 0 4 0.025 0 0 0\n");
+}
+
+TEST(PartBuilder, QuadsPairInTriangleOrder) {
+  // A strip of three flat squares' worth of triangles, each pair able to join its
+  // neighbours on both sides: every triangle joins the first free one that qualifies, so
+  // the first two join, then the next two, whatever the hash tables' seed.
+  std::vector<facet> strip;
+  for (int i = 0; i < 3; ++i) {
+    const double x = i;
+    strip.push_back({point{x, 0, 0}, point{x + 1, 0, 0}, point{x + 1, 1, 0}});
+    strip.push_back({point{x, 0, 0}, point{x + 1, 1, 0}, point{x, 1, 0}});
+  }
+  built part = build(ascii_stl({{"", strip}}));
+  EXPECT_EQ(
+      lines_of_type(part.part, '4'),
+      (std::vector<std::string>{"4 16 0 0 0 1 0 0 1 1 0 0 1 0", "4 16 1 0 0 2 0 0 2 1 0 1 1 0",
+                                "4 16 2 0 0 3 0 0 3 1 0 2 1 0"}));
+  // The squares' shared sides are flat: no line.
+  EXPECT_EQ(part.stats.edge_lines, 8u);
+}
+
+TEST(PartBuilder, TwelveSidedPrismsAtThreeDecimalsGetOneKindOfLineOnTheirSides) {
+  // Rounded to three decimals, some creases of a 12-gon come out at up to 30.05 degrees:
+  // within what that rounding can turn them, they count as at the 30 degrees, and every
+  // side gets a conditional line; the rims get edge lines. A limit well below the creases
+  // still makes them all edges.
+  struct row {
+    double radius, turn, edge_angle;
+    std::uint64_t edge_lines, conditional_lines;
+  };
+  const row rows[] = {
+      {6, 7.5, 30, 24, 12},   // 4 sides at 30.015 degrees
+      {4, 15, 30, 24, 12},    // 8 sides at 30.019
+      {2, 7.5, 30, 24, 12},   // 4 sides at 30.053
+      {6, 7.5, 29.9, 36, 0},  // 29.997 to 30.015, against 29.9 and its 0.06 of rounding
+  };
+  for (const row& r : rows) {
+    auto rim = [&r](int i, double z) {
+      const double angle = (30.0 * (i % 12) + r.turn) * std::numbers::pi / 180;
+      auto rounded = [](double v) { return std::round(v * 1000) / 1000 + 0.0; };
+      return point{rounded(r.radius * std::cos(angle)), rounded(r.radius * std::sin(angle)), z};
+    };
+    std::vector<facet> prism;
+    for (int i = 0; i < 12; ++i) {
+      prism.push_back({rim(i, 0), rim(i + 1, 0), rim(i + 1, 8)});
+      prism.push_back({rim(i, 0), rim(i + 1, 8), rim(i, 8)});
+    }
+    for (int i = 1; i + 1 < 12; ++i) {
+      prism.push_back({rim(0, 0), rim(i + 1, 0), rim(i, 0)});
+      prism.push_back({rim(0, 8), rim(i, 8), rim(i + 1, 8)});
+    }
+    built part =
+        build(ascii_stl({{"prism", prism}}), {.name = "p.dat", .edge_angle = r.edge_angle});
+    EXPECT_TRUE(part.stats.certified) << r.radius;
+    EXPECT_EQ(part.stats.edge_lines, r.edge_lines) << r.radius << " at " << r.edge_angle;
+    EXPECT_EQ(part.stats.conditional_lines, r.conditional_lines)
+        << r.radius << " at " << r.edge_angle;
+    // The conditional lines run up the sides, from z 0 to z 8.
+    for (const std::string& line : lines_of_type(part.part, '5')) {
+      std::istringstream in(line.substr(5));
+      std::array<double, 6> ends;
+      for (double& v : ends) in >> v;
+      EXPECT_EQ(std::abs(ends[2] - ends[5]), 8.0) << line;
+    }
+  }
 }
 
 TEST(PartBuilder, TouchingSolidsShareAnEdgeOfFourTriangles) {
@@ -427,9 +606,10 @@ TEST(PartBuilder, CreaseKindsAtEveryEdgeAngle) {
   };
   for (const row& r : rows) {
     const double a = r.crease * std::numbers::pi / 180;
+    // Large enough that rounding to three decimals moves no crease by more than 0.001 degree.
     const std::vector<facet> fold = {
-        {point{0, 0, 0}, point{0, 1, 0}, point{-1, 0.5, 0}},
-        {point{0, 1, 0}, point{0, 0, 0}, point{std::cos(a), 0.5, std::sin(a)}}};
+        {point{0, 0, 0}, point{0, 100, 0}, point{-100, 50, 0}},
+        {point{0, 100, 0}, point{0, 0, 0}, point{100 * std::cos(a), 50, 100 * std::sin(a)}}};
     built part = build(ascii_stl({{"fold", fold}}), {.name = "f.dat", .edge_angle = r.edge_angle});
     EXPECT_EQ(part.stats.edge_lines, r.edge_lines) << r.crease << " at " << r.edge_angle;
     EXPECT_EQ(part.stats.conditional_lines, r.conditional_lines)

@@ -30,11 +30,12 @@ std::vector<std::string> tokens_of(const std::string& line) {
 using vertex = std::string;
 
 // Reads a part's lines back. Every type 2 and type 5 line must lie on an edge of the
-// triangles in the file (its ends two vertices of one triangle), no edge may have two lines,
-// and a type 5 line's control points must be the vertices opposite its edge in the two
-// triangles that have it. Returns the first fault, or "".
+// triangles and quads in the file (its ends two neighbouring vertices of one of them), no edge
+// may have two lines, and a type 5 line's control points must be the vertices opposite its
+// edge in the two faces that have it: in a quad, either vertex off the edge, as its line
+// stands for either of its two triangles. Returns the first fault, or "".
 std::string check_lines_against_triangles(const std::string& part) {
-  std::vector<std::array<vertex, 3>> triangles;
+  std::vector<std::vector<vertex>> faces;
   std::vector<std::vector<std::string>> lines;
   std::istringstream in(part);
   for (std::string line; std::getline(in, line);) {
@@ -42,7 +43,9 @@ std::string check_lines_against_triangles(const std::string& part) {
     if (t.empty() || t[0] == "0") continue;
     auto at = [&t](std::size_t i) { return t[i] + " " + t[i + 1] + " " + t[i + 2]; };
     if (t[0] == "3" && t.size() == 11) {
-      triangles.push_back({at(2), at(5), at(8)});
+      faces.push_back({at(2), at(5), at(8)});
+    } else if (t[0] == "4" && t.size() == 14) {
+      faces.push_back({at(2), at(5), at(8), at(11)});
     } else if ((t[0] == "2" && t.size() == 8) || (t[0] == "5" && t.size() == 14)) {
       if (t[1] != "24") return "not in colour 24: " + line;
       std::vector<std::string> points;
@@ -52,12 +55,14 @@ std::string check_lines_against_triangles(const std::string& part) {
       return "unexpected line: " + line;
     }
   }
-  // Each edge, its ends in order, and the vertices opposite it in the triangles that have it.
-  std::map<std::pair<vertex, vertex>, std::multiset<vertex>> opposite;
-  for (const auto& t : triangles) {
-    for (int k = 0; k < 3; ++k) {
-      vertex a = t[k], b = t[(k + 1) % 3];
-      opposite[std::minmax(a, b)].insert(t[(k + 2) % 3]);
+  // Each edge, its ends in order, and for each face that has it the vertices opposite it.
+  std::map<std::pair<vertex, vertex>, std::vector<std::set<vertex>>> opposite;
+  for (const auto& f : faces) {
+    const std::size_t n = f.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      std::set<vertex> others;
+      for (std::size_t i = 2; i < n; ++i) others.insert(f[(k + i) % n]);
+      opposite[std::minmax(f[k], f[(k + 1) % n])].push_back(others);
     }
   }
   std::set<std::pair<vertex, vertex>> drawn;
@@ -65,11 +70,14 @@ std::string check_lines_against_triangles(const std::string& part) {
     auto edge = std::minmax(points[0], points[1]);
     auto found = opposite.find(edge);
     const std::string ends = points[0] + " - " + points[1];
-    if (found == opposite.end()) return "not an edge of a triangle: " + ends;
+    if (found == opposite.end()) return "not an edge of a face: " + ends;
     if (!drawn.insert(edge).second) return "two lines on one edge: " + ends;
     if (points.size() == 4) {
-      std::multiset<vertex> controls = {points[2], points[3]};
-      if (found->second != controls) return "control points not opposite the edge: " + ends;
+      const auto& sides = found->second;
+      auto has = [&](std::size_t i, const vertex& v) { return sides[i].contains(v); };
+      if (sides.size() != 2 ||
+          !((has(0, points[2]) && has(1, points[3])) || (has(0, points[3]) && has(1, points[2]))))
+        return "control points not opposite the edge: " + ends;
     }
   }
   return "";
@@ -87,18 +95,19 @@ TEST(Part, BrickScaledAndTurnedUprightIsCertified) {
             "0 !LICENSE Licensed under CC BY 4.0 : see CAreadme.txt\n0 BFC CERTIFY CCW\n\n");
   EXPECT_EQ(check_lines_against_triangles(part), "");
   // The brick's twelve edges and both studs' rims are edges, the studs' sides conditional.
+  // Every face of the brick and the studs is a quad of two triangles.
   EXPECT_NE(run.err.find("\npart: triangles dropped: 0 degenerate (zero area), 0 duplicate; "
-                         "lines: 60 edge, 24 conditional; BFC CERTIFY CCW\n"),
+                         "54 quads; lines: 60 edge, 24 conditional; BFC CERTIFY CCW\n"),
             std::string::npos)
       << run.err;
   // The solids' names stay as comments; every triangle is in the main colour, unless the
   // names' colours are asked for: then the brick keeps its red, the studs their yellow.
-  EXPECT_NE(part.find("\n0 // brick_4\n\n3 16 "), std::string::npos);
-  EXPECT_NE(part.find("\n0 // stud_ring\n\n3 16 "), std::string::npos);
-  EXPECT_EQ(part.find("\n3 4 "), std::string::npos);
+  EXPECT_NE(part.find("\n0 // brick_4\n\n4 16 "), std::string::npos);
+  EXPECT_NE(part.find("\n0 // stud_ring\n\n4 16 "), std::string::npos);
+  EXPECT_EQ(part.find("\n4 4 "), std::string::npos);
   process_result coloured = run_facetor({"--part", "--solid-colours", brick, "-"}, dir.path);
-  EXPECT_NE(coloured.out.find("\n0 // brick_4\n\n3 4 "), std::string::npos);
-  EXPECT_NE(coloured.out.find("\n0 // stud_ring\n\n3 14 "), std::string::npos);
+  EXPECT_NE(coloured.out.find("\n0 // brick_4\n\n4 4 "), std::string::npos);
+  EXPECT_NE(coloured.out.find("\n0 // stud_ring\n\n4 14 "), std::string::npos);
 
   // The same part without the turn and the scale is certified as well.
   process_result plain = run_facetor({"--part", brick, "-"}, dir.path);
@@ -125,7 +134,8 @@ TEST(Part, ExporterCubesAreCertifiedInTheMainColour) {
     ASSERT_EQ(run.exit_status, 0) << name;
     EXPECT_NE(run.out.find("\n0 BFC CERTIFY CCW\n"), std::string::npos) << name;
     EXPECT_EQ(run.out.find("\n3 11 "), std::string::npos) << name;
-    EXPECT_NE(run.out.find("\n3 16 "), std::string::npos) << name;
+    EXPECT_EQ(run.out.find("\n4 11 "), std::string::npos) << name;
+    EXPECT_NE(run.out.find("\n4 16 "), std::string::npos) << name;
     EXPECT_NE(run.err.find("lines: 12 edge, 0 conditional; BFC CERTIFY CCW\n"), std::string::npos)
         << name << ": " << run.err;
   }
