@@ -39,12 +39,42 @@ conversion_result part_builder::write_part(byte_sink& out, const part_options& o
   stats.degenerate = mesh.degenerate;
   stats.duplicate = drop_duplicates(mesh);
   stats.triangles = mesh.triangles.size() - stats.duplicate;
-  // The coordinates are needed no more: the edges take their memory.
-  mesh.points = {};
   reached(0.15);
 
-  const page_array<edge_slot> edges = pair_edges(mesh.triangles, mesh.seed);
+  page_array<edge_slot> edges = pair_edges(mesh.triangles, mesh.seed);
   reached(0.45);
+  // Repairs, each pass of them linear; the edges are paired again after any that changed
+  // triangles. A triangle is split at one edge a pass: a few passes close any real seam.
+  bool changed = false;
+  for (int pass = 0; pass < 4; ++pass) {
+    const std::uint64_t split = split_t_junctions(mesh, edges.span(), options.junction_tolerance);
+    if (split == 0) break;
+    stats.split_t_junctions += split;
+    changed = true;
+    edges = {};
+    edges = pair_edges(mesh.triangles, mesh.seed);
+  }
+  const sliver_counts slivers = collapse_slivers(mesh);
+  stats.collapsed_slivers = slivers.collapsed;
+  stats.slivers_left = slivers.left;
+  if (slivers.collapsed > 0) {
+    changed = true;
+    edges = {};
+    edges = pair_edges(mesh.triangles, mesh.seed);
+  }
+  if (changed) mesh.six_volume = six_volume_of(mesh);
+  const winding_counts winding = repair_winding(mesh, edges.span());
+  stats.rewound = winding.rewound;
+  stats.turned_inside_out = winding.turned_inside_out;
+  if (winding.rewound + winding.turned_inside_out > 0) mesh.six_volume = six_volume_of(mesh);
+  if (changed) {
+    stats.triangles = 0;
+    for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
+      stats.triangles += mesh.triangles[t].colour != dropped;
+  }
+  // The coordinates are needed no more: the lines take their memory.
+  mesh.points = {};
+
   page_array<std::uint32_t> fourth_vertices(mesh.triangles.size() * 3);
   const line_counts lines = choose_lines(mesh, edges.span(), options.edge_angle, fourth_vertices);
   stats.edge_lines = lines.edge;

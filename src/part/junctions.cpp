@@ -1,0 +1,139 @@
+// T-junctions: where one side of a seam was cut finer than the other, a vertex lies on the
+// other side's edge and neither edge pairs. The triangle with the long edge is split through
+// the vertices on it, so that the edges pair and the surface closes.
+#include "part/mesh.hpp"
+
+namespace facetor {
+
+namespace {
+
+// The most junction vertices one edge takes, and the most open edges a vertex may have for a
+// walk to pass it: bounds that keep the work linear on any mesh. A real seam has two open
+// edges at each of its vertices and a few vertices on a long edge.
+constexpr std::uint32_t most_on_edge = 64;
+constexpr std::uint32_t most_open_at_vertex = 8;
+
+// An open edge, from and to as its triangle runs along it, at its corner (3 t + k).
+struct open_edge {
+  std::uint32_t from, to, corner;
+};
+
+// The open edges that meet at each vertex: those of vertex v at `at[start[v]]` up to
+// `at[start[v + 1]]`.
+struct open_edges_by_vertex {
+  page_array<std::uint32_t> start;
+  page_array<std::uint32_t> at;
+};
+
+open_edges_by_vertex by_vertex(std::span<const open_edge> open, std::size_t vertices) {
+  open_edges_by_vertex index{page_array<std::uint32_t>(vertices + 1),
+                             page_array<std::uint32_t>(open.size() * 2)};
+  for (const open_edge& e : open) {
+    ++index.start[e.from + 1];
+    ++index.start[e.to + 1];
+  }
+  for (std::size_t v = 0; v < vertices; ++v) index.start[v + 1] += index.start[v];
+  // Each vertex's entries filled from its start, which then stands at the next one's start,
+  // and moved back after.
+  for (std::uint32_t i = 0; i < open.size(); ++i) {
+    index.at[index.start[open[i].from]++] = i;
+    index.at[index.start[open[i].to]++] = i;
+  }
+  for (std::size_t v = vertices; v > 0; --v) index.start[v] = index.start[v - 1];
+  index.start[0] = 0;
+  return index;
+}
+
+// The vertices strictly between the ends of `e`, within `tolerance` of it, that a path of
+// open edges runs through from its start to its end, in order, into `path`; their count, 0
+// when there is no such path. Each step takes the nearest vertex further along.
+std::uint32_t walk(const part_mesh& mesh, std::span<const open_edge> open,
+                   const open_edges_by_vertex& index, const open_edge& e, double tolerance,
+                   std::uint32_t (&path)[most_on_edge]) {
+  const point a = mesh.points[e.from];
+  const point d = mesh.points[e.to] - a;
+  const double length2 = dot(d, d);
+  const double limit = tolerance * tolerance * length2;
+  double reached = 0;
+  std::uint32_t count = 0;
+  for (std::uint32_t vertex = e.from;;) {
+    const std::uint32_t first = index.start[vertex], last = index.start[vertex + 1];
+    if (last - first > most_open_at_vertex) return 0;
+    std::uint32_t best = no_index;
+    double best_along = 2;
+    for (std::uint32_t i = first; i < last; ++i) {
+      const open_edge& f = open[index.at[i]];
+      const std::uint32_t other = f.from == vertex ? f.to : f.from;
+      if (other == e.to) {
+        // The edge itself, or a path's last step.
+        if (count > 0 && best_along > 1) best = other, best_along = 1;
+        continue;
+      }
+      const point q = mesh.points[other] - a;
+      const double along = dot(q, d) / length2;
+      if (!(along > reached && along < 1)) continue;
+      const point off = cross(d, q);
+      if (!(dot(off, off) <= limit) || !(along < best_along)) continue;
+      best = other;
+      best_along = along;
+    }
+    if (best == no_index) return 0;
+    if (best == e.to) return count;
+    if (count == most_on_edge) return 0;
+    path[count++] = best;
+    reached = best_along;
+    vertex = best;
+  }
+}
+
+}  // namespace
+
+std::uint64_t split_t_junctions(part_mesh& mesh, std::span<const edge_slot> edges,
+                                double tolerance) {
+  block_vector<triangle>& triangles = mesh.triangles;
+  std::size_t open_count = 0;
+  for (const edge_slot& e : edges) open_count += e.first != 0 && e.second == 0;
+  if (open_count == 0) return 0;
+  page_array<open_edge> open(open_count, true, false, false);
+  std::size_t filled = 0;
+  for (const edge_slot& e : edges) {
+    if (e.first == 0 || e.second != 0) continue;
+    const std::uint32_t corner = e.first - 1;
+    const triangle& tri = triangles[corner / 3];
+    open[filled++] = {tri.v[corner % 3], tri.v[(corner % 3 + 1) % 3], corner};
+  }
+  const open_edges_by_vertex index = by_vertex(open.span(), mesh.points.size());
+
+  // A triangle is split at one edge a pass; the caller pairs the edges again and calls again
+  // for another.
+  page_array<std::uint8_t> split(triangles.size());
+  // Corners are numbered in 32 bits.
+  constexpr std::size_t most_triangles = (no_index - 1) / 3;
+  std::uint32_t path[most_on_edge];
+  std::uint64_t junctions = 0;
+  for (const open_edge& e : open.span()) {
+    const std::uint32_t t = e.corner / 3;
+    if (split[t]) continue;
+    const std::uint32_t count = walk(mesh, open.span(), index, e, tolerance, path);
+    if (count == 0 || triangles.size() + count > most_triangles) continue;
+    split[t] = 1;
+    junctions += count;
+    // (from, to, c) becomes (from, m1, c), (m1, m2, c) ... (mn, to, c), wound the same way
+    // and in the same plane, so with the same normal.
+    const triangle whole = triangles[t];
+    const std::uint32_t c = whole.v[(e.corner % 3 + 2) % 3];
+    auto piece = [&whole, c](std::uint32_t from, std::uint32_t to) {
+      triangle part = whole;
+      part.v[0] = from;
+      part.v[1] = to;
+      part.v[2] = c;
+      return part;
+    };
+    triangles[t] = piece(e.from, path[0]);
+    for (std::uint32_t i = 0; i + 1 < count; ++i) triangles.push_back(piece(path[i], path[i + 1]));
+    triangles.push_back(piece(path[count - 1], e.to));
+  }
+  return junctions;
+}
+
+}  // namespace facetor
