@@ -200,6 +200,18 @@ char expected_line(const shape_line& t, const shape_line& s, bool same_way, doub
   return degrees > limit + 0.01 ? '2' : degrees > 0.1 ? '5' : '-';
 }
 
+// A triangle's smallest angle in degrees.
+double smallest_angle(const std::vector<point>& p) {
+  double smallest = 180;
+  for (int i = 0; i < 3; ++i) {
+    const point u = p[(i + 1) % 3] - p[i], w = p[(i + 2) % 3] - p[i];
+    const point c = cross(u, w);
+    smallest =
+        std::min(smallest, std::atan2(std::sqrt(dot(c, c)), dot(u, w)) * 57.295779513082320876798);
+  }
+  return smallest;
+}
+
 // Whether a part's triangle is the plain conversion's: the same text, or with the solids'
 // colours not kept, the same vertices in colour 16.
 bool same_triangle(const shape_line& plain, const shape_line& part, bool solid_colours) {
@@ -238,31 +250,69 @@ void check_part(const std::string& ldraw, const built& part, const part_options&
                     lines.edges.size() == stats.edge_lines &&
                     lines.conditionals.size() == stats.conditional_lines,
                 "the counts are of the lines written");
-  fuzz::require(stats.triangles + stats.duplicate + stats.degenerate == plain.triangles.size(),
-                "every triangle is written or counted as dropped");
+  // A split at n junction vertices makes one triangle n + 1; a collapse takes two.
+  fuzz::require(
+      stats.triangles + stats.duplicate + stats.degenerate + 2 * stats.collapsed_slivers ==
+          plain.triangles.size() + stats.split_t_junctions,
+      "every triangle is written, counted as dropped, split or collapsed");
 
-  // The triangles written are the conversion's in their order; no two have the same
-  // vertices; a clearly flat one is dropped and any other is written, or an earlier one with
-  // its vertices is.
+  // Without splits or collapses, the triangles written are the conversion's in their order,
+  // some perhaps wound the other way (only when a repair of the winding says so); no two have
+  // the same vertices; a clearly flat one is dropped and any other is written, or an earlier
+  // one with its vertices is. With them, every vertex written is one of the conversion's.
+  const bool reshaped = stats.split_t_junctions + stats.collapsed_slivers > 0;
+  const bool rewound = stats.rewound + stats.turned_inside_out > 0;
+  std::set<std::string> plain_vertices;
+  for (const shape_line& t : plain.triangles)
+    plain_vertices.insert(t.vertices.begin(), t.vertices.end());
   std::set<std::multiset<std::string>> written;
   std::size_t next = 0;
   for (const shape_line& t : lines.triangles) {
+    fuzz::require(written.insert(vertex_set(t)).second, "no two triangles share all vertices", "",
+                  t.text);
+    if (reshaped) {
+      for (const std::string& v : t.vertices)
+        fuzz::require(plain_vertices.contains(v), "repairs add no vertex", "", t.text);
+      continue;
+    }
+    // The same triangle wound the other way: its second and third vertices swapped.
+    std::string turned = std::string(t.text);
+    if (rewound) {
+      const std::string head = "3 " + std::string(t.colour) + " ";
+      turned = head + t.vertices[0] + " " + t.vertices[2] + " " + t.vertices[1];
+    }
+    shape_line other = t;
+    other.text = turned;
     while (next < plain.triangles.size() &&
-           !same_triangle(plain.triangles[next], t, options.solid_colours))
+           !same_triangle(plain.triangles[next], t, options.solid_colours) &&
+           !same_triangle(plain.triangles[next], other, options.solid_colours))
       ++next;
     fuzz::require(next < plain.triangles.size(), "triangles keep the conversion's order", "",
                   t.text);
     ++next;
-    fuzz::require(written.insert(vertex_set(t)).second, "no two triangles share all vertices", "",
-                  t.text);
   }
   for (const shape_line& t : plain.triangles) {
+    if (reshaped) break;
     flatness f = flatness_of(t.points);
     if (f.clearly_flat())
       fuzz::require(!written.contains(vertex_set(t)), "a flat triangle is dropped", "", t.text);
     if (f.clearly_not_flat())
       fuzz::require(written.contains(vertex_set(t)), "a triangle with an area is kept", "", t.text);
   }
+  for (const shape_line& t : lines.triangles)
+    fuzz::require(!flatness_of(t.points).clearly_flat(), "no flat triangle is written", "", t.text);
+
+  // Slivers left: at least those written with an angle clearly under 0.025 degrees, at most
+  // those not clearly above it.
+  std::uint64_t clearly_slivers = 0, maybe_slivers = 0;
+  for (const shape_line& t : lines.triangles) {
+    const double angle = smallest_angle(t.points);
+    clearly_slivers += angle < 0.0249;
+    maybe_slivers += !(angle > 0.0251);
+  }
+  fuzz::require(clearly_slivers <= stats.slivers_left && stats.slivers_left <= maybe_slivers,
+                "the slivers left are those written", std::to_string(clearly_slivers),
+                std::to_string(stats.slivers_left));
 
   // Six times the enclosed volume, summed around the first vertex written as the builder sums
   // it; the sums may differ in rounding by far less than the size of their terms.
@@ -306,6 +356,54 @@ void check_part(const std::string& ldraw, const built& part, const part_options&
   fuzz::require(stats.certified ==
                     (stats.triangles > 0 && open + crowded + inconsistent == 0 && stats.volume > 0),
                 "certified exactly when closed, consistent and not inside out");
+
+  // Each closed piece (triangles joined through edges of two, none of whose edges has one or
+  // more than two) that can be wound consistently is, and encloses a positive volume.
+  std::vector<std::vector<std::pair<std::size_t, bool>>> joined(lines.triangles.size());
+  std::vector<bool> on_open(lines.triangles.size());
+  for (const auto& entry : edges) {
+    const std::vector<side>& sides = entry.second;
+    if (sides.size() != 2) {
+      for (const side& s : sides) on_open[s.triangle] = true;
+      continue;
+    }
+    const bool same_way = sides[0].ascending == sides[1].ascending;
+    joined[sides[0].triangle].push_back({sides[1].triangle, same_way});
+    joined[sides[1].triangle].push_back({sides[0].triangle, same_way});
+  }
+  std::vector<int> turn(lines.triangles.size(), -1);
+  for (std::size_t first = 0; first < lines.triangles.size(); ++first) {
+    if (turn[first] >= 0) continue;
+    std::vector<std::size_t> piece{first};
+    turn[first] = 0;
+    bool closed = true, orientable = true, consistent = true;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      const std::size_t t = piece[i];
+      closed = closed && !on_open[t];
+      for (const auto& [s, same_way] : joined[t]) {
+        consistent = consistent && !same_way;
+        const int wanted = turn[t] ^ static_cast<int>(same_way);
+        if (turn[s] < 0) {
+          turn[s] = wanted;
+          piece.push_back(s);
+        } else {
+          orientable = orientable && turn[s] == wanted;
+        }
+      }
+    }
+    if (!closed || !orientable) continue;
+    fuzz::require(consistent, "a closed piece is wound consistently", "",
+                  lines.triangles[first].text);
+    double piece_volume = 0, piece_size = 0;
+    for (std::size_t t : piece) {
+      piece_volume += six_volume_of(lines.triangles[t]);
+      piece_size += std::abs(six_volume_of(lines.triangles[t]));
+    }
+    if (std::isfinite(piece_volume) && std::isfinite(piece_size) &&
+        std::abs(piece_volume) > 1e-9 * piece_size)
+      fuzz::require(piece_volume > 0, "a closed piece is not inside out", "",
+                    lines.triangles[first].text);
+  }
 
   // Each line lies on an edge of the triangles, one line an edge at most, and of the kind the
   // edge's triangles call for.

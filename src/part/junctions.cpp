@@ -44,12 +44,19 @@ open_edges_by_vertex by_vertex(std::span<const open_edge> open, std::size_t vert
   return index;
 }
 
+// A path of open edges along another open edge: the vertices strictly between its ends, in
+// order, and the open edges of each step (one more than the vertices).
+struct junction_path {
+  std::uint32_t vertices[most_on_edge];
+  std::uint32_t steps[most_on_edge + 1];
+};
+
 // The vertices strictly between the ends of `e`, within `tolerance` of it, that a path of
-// open edges runs through from its start to its end, in order, into `path`; their count, 0
-// when there is no such path. Each step takes the nearest vertex further along.
+// open edges runs through from its start to its end, into `path`; their count, 0 when there
+// is no such path. Each step takes the nearest vertex further along.
 std::uint32_t walk(const part_mesh& mesh, std::span<const open_edge> open,
                    const open_edges_by_vertex& index, const open_edge& e, double tolerance,
-                   std::uint32_t (&path)[most_on_edge]) {
+                   junction_path& path) {
   const point a = mesh.points[e.from];
   const point d = mesh.points[e.to] - a;
   const double length2 = dot(d, d);
@@ -59,14 +66,18 @@ std::uint32_t walk(const part_mesh& mesh, std::span<const open_edge> open,
   for (std::uint32_t vertex = e.from;;) {
     const std::uint32_t first = index.start[vertex], last = index.start[vertex + 1];
     if (last - first > most_open_at_vertex) return 0;
-    std::uint32_t best = no_index;
+    std::uint32_t best = no_index, best_step = no_index;
     double best_along = 2;
     for (std::uint32_t i = first; i < last; ++i) {
       const open_edge& f = open[index.at[i]];
       const std::uint32_t other = f.from == vertex ? f.to : f.from;
       if (other == e.to) {
         // The edge itself, or a path's last step.
-        if (count > 0 && best_along > 1) best = other, best_along = 1;
+        if (count > 0 && best_along > 1) {
+          best = other;
+          best_step = index.at[i];
+          best_along = 1;
+        }
         continue;
       }
       const point q = mesh.points[other] - a;
@@ -75,12 +86,14 @@ std::uint32_t walk(const part_mesh& mesh, std::span<const open_edge> open,
       const point off = cross(d, q);
       if (!(dot(off, off) <= limit) || !(along < best_along)) continue;
       best = other;
+      best_step = index.at[i];
       best_along = along;
     }
     if (best == no_index) return 0;
+    path.steps[count] = best_step;
     if (best == e.to) return count;
     if (count == most_on_edge) return 0;
-    path[count++] = best;
+    path.vertices[count++] = best;
     reached = best_along;
     vertex = best;
   }
@@ -94,44 +107,63 @@ std::uint64_t split_t_junctions(part_mesh& mesh, std::span<const edge_slot> edge
   std::size_t open_count = 0;
   for (const edge_slot& e : edges) open_count += e.first != 0 && e.second == 0;
   if (open_count == 0) return 0;
+  // The open edges in the triangles' order, not the table's, which the seed shuffles: the
+  // pieces of split triangles are added in this order.
+  page_array<std::uint8_t> open_corners(triangles.size());
+  for (const edge_slot& e : edges)
+    if (e.first != 0 && e.second == 0)
+      open_corners[(e.first - 1) / 3] |= static_cast<std::uint8_t>(1 << (e.first - 1) % 3);
   page_array<open_edge> open(open_count, true, false, false);
   std::size_t filled = 0;
-  for (const edge_slot& e : edges) {
-    if (e.first == 0 || e.second != 0) continue;
-    const std::uint32_t corner = e.first - 1;
-    const triangle& tri = triangles[corner / 3];
-    open[filled++] = {tri.v[corner % 3], tri.v[(corner % 3 + 1) % 3], corner};
+  for (std::uint32_t t = 0; t < triangles.size(); ++t) {
+    for (std::uint32_t k = 0; k < 3 && open_corners[t] != 0; ++k)
+      if (open_corners[t] & (1 << k))
+        open[filled++] = {triangles[t].v[k], triangles[t].v[(k + 1) % 3], 3 * t + k};
   }
+  open_corners = {};
   const open_edges_by_vertex index = by_vertex(open.span(), mesh.points.size());
 
-  // A triangle is split at one edge a pass; the caller pairs the edges again and calls again
-  // for another.
-  page_array<std::uint8_t> split(triangles.size());
+  // A triangle takes part in one split a pass, split or along the path, so that every edge
+  // looked at is still there; the caller pairs the edges again and calls again for more.
+  page_array<std::uint8_t> touched(triangles.size());
   // Corners are numbered in 32 bits.
   constexpr std::size_t most_triangles = (no_index - 1) / 3;
-  std::uint32_t path[most_on_edge];
+  junction_path path;
   std::uint64_t junctions = 0;
   for (const open_edge& e : open.span()) {
     const std::uint32_t t = e.corner / 3;
-    if (split[t]) continue;
+    if (touched[t]) continue;
     const std::uint32_t count = walk(mesh, open.span(), index, e, tolerance, path);
     if (count == 0 || triangles.size() + count > most_triangles) continue;
-    split[t] = 1;
+    const std::uint32_t c = triangles[t].v[(e.corner % 3 + 2) % 3];
+    // A piece would repeat a triangle when the one along its step of the path has the same
+    // third vertex (that step is open: no other triangle has it); one along the triangle's
+    // own edges, when its third vertex is that close to the edge, would have no area.
+    bool free = true;
+    for (std::uint32_t i = 0; i <= count; ++i) {
+      const open_edge& step = open[path.steps[i]];
+      const triangle& along = triangles[step.corner / 3];
+      free = free && step.corner / 3 != t && !touched[step.corner / 3] &&
+             along.v[(step.corner % 3 + 2) % 3] != c;
+    }
+    // Each piece's own normal: the vertices lie on the edge only within the tolerance.
+    triangle pieces[most_on_edge + 1];
+    for (std::uint32_t i = 0; free && i <= count; ++i) {
+      pieces[i] = triangles[t];
+      pieces[i].v[0] = i == 0 ? e.from : path.vertices[i - 1];
+      pieces[i].v[1] = i == count ? e.to : path.vertices[i];
+      pieces[i].v[2] = c;
+      const point p[3] = {mesh.points[pieces[i].v[0]], mesh.points[pieces[i].v[1]], mesh.points[c]};
+      free = has_area(p, pieces[i].normal);
+    }
+    if (!free) continue;
+    touched[t] = 1;
+    for (std::uint32_t i = 0; i <= count; ++i) touched[open[path.steps[i]].corner / 3] = 1;
     junctions += count;
-    // (from, to, c) becomes (from, m1, c), (m1, m2, c) ... (mn, to, c), wound the same way
-    // and in the same plane, so with the same normal.
-    const triangle whole = triangles[t];
-    const std::uint32_t c = whole.v[(e.corner % 3 + 2) % 3];
-    auto piece = [&whole, c](std::uint32_t from, std::uint32_t to) {
-      triangle part = whole;
-      part.v[0] = from;
-      part.v[1] = to;
-      part.v[2] = c;
-      return part;
-    };
-    triangles[t] = piece(e.from, path[0]);
-    for (std::uint32_t i = 0; i + 1 < count; ++i) triangles.push_back(piece(path[i], path[i + 1]));
-    triangles.push_back(piece(path[count - 1], e.to));
+    // (from, to, c) becomes (from, m1, c), (m1, m2, c) ... (mn, to, c), wound the same way:
+    // the first in its place, the others at the end.
+    triangles[t] = pieces[0];
+    for (std::uint32_t i = 1; i <= count; ++i) triangles.push_back(pieces[i]);
   }
   return junctions;
 }

@@ -12,7 +12,8 @@ namespace {
 
 // The parts library's smallest angle, 0.025 degrees, as the square of its sine.
 constexpr double sliver_radians = 0.025 / 57.295779513082320876798;
-constexpr double sliver_sine = sliver_radians - sliver_radians * sliver_radians * sliver_radians / 6;
+constexpr double sliver_sine =
+    sliver_radians - sliver_radians * sliver_radians * sliver_radians / 6;
 constexpr double sliver_sine2 = sliver_sine * sliver_sine;
 
 // Passes over the mesh: an edge's ends are not collapsed again in the pass that made them one,
@@ -103,8 +104,12 @@ int neighbours(const part_mesh& mesh, const triangles_by_vertex& index, std::uin
 // doubles: the stored normals are floats, too coarse to tell a vertex moved within its face
 // from one moved slightly off it.
 double cosine_between(const part_mesh& mesh, const triangle& tri, const point (&moved)[3]) {
-  point p[6] = {mesh.points[tri.v[0]], mesh.points[tri.v[1]], mesh.points[tri.v[2]],
-                moved[0], moved[1], moved[2]};
+  point p[6] = {mesh.points[tri.v[0]],
+                mesh.points[tri.v[1]],
+                mesh.points[tri.v[2]],
+                moved[0],
+                moved[1],
+                moved[2]};
   double xyz[18];
   for (int i = 0; i < 6; ++i) {
     xyz[3 * i] = p[i].x;
@@ -122,8 +127,8 @@ struct collapse_plan {
   // The least cosine between a moving triangle's normal before and after; -2 when the
   // collapse is not allowed.
   double least_turn = -2;
-  std::uint32_t on_edge[2];               // the edge's two triangles, which go
-  float normals[2 * most_around][3];      // the moving triangles' new normals, in order
+  std::uint32_t on_edge[2];           // the edge's two triangles, which go
+  float normals[2 * most_around][3];  // the moving triangles' new normals, in order
 };
 
 // Whether `gone` can be made one with `kept` so that the surface stays closed and nothing
