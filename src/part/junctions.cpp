@@ -13,32 +13,44 @@ namespace {
 constexpr std::uint32_t most_on_edge = 64;
 constexpr std::uint32_t most_open_at_vertex = 8;
 
-// An open edge, from and to as its triangle runs along it, at its corner (3 t + k).
+// An open edge, from and to as its triangle runs along it: the edge of corner 3 t + k.
 struct open_edge {
-  std::uint32_t from, to, corner;
+  std::uint32_t from, to;
 };
+open_edge edge_of(const block_vector<triangle>& triangles, std::uint32_t corner) {
+  const triangle& tri = triangles[corner / 3];
+  return {tri.v[corner % 3], tri.v[(corner % 3 + 1) % 3]};
+}
 
-// The open edges that meet at each vertex: those of vertex v at `at[start[v]]` up to
-// `at[start[v + 1]]`.
+// The open edges that meet at each vertex, by their corners: those of vertex v at
+// `at[start[v]]` up to `at[start[v + 1]]`. Corners, not copies of the edges, to keep the
+// memory small on a mesh of many open edges.
 struct open_edges_by_vertex {
   page_array<std::uint32_t> start;
   page_array<std::uint32_t> at;
 };
 
-open_edges_by_vertex by_vertex(std::span<const open_edge> open, std::size_t vertices) {
+open_edges_by_vertex by_vertex(const block_vector<triangle>& triangles,
+                               std::span<const std::uint8_t> open_corners, std::size_t open_count,
+                               std::size_t vertices) {
   open_edges_by_vertex index{page_array<std::uint32_t>(vertices + 1),
-                             page_array<std::uint32_t>(open.size() * 2)};
-  for (const open_edge& e : open) {
+                             page_array<std::uint32_t>(open_count * 2, true, false, false)};
+  auto each_open = [&](auto use) {
+    for (std::uint32_t t = 0; t < triangles.size(); ++t)
+      for (std::uint32_t k = 0; k < 3 && open_corners[t] != 0; ++k)
+        if (open_corners[t] & (1 << k)) use(3 * t + k, edge_of(triangles, 3 * t + k));
+  };
+  each_open([&](std::uint32_t, open_edge e) {
     ++index.start[e.from + 1];
     ++index.start[e.to + 1];
-  }
+  });
   for (std::size_t v = 0; v < vertices; ++v) index.start[v + 1] += index.start[v];
   // Each vertex's entries filled from its start, which then stands at the next one's start,
   // and moved back after.
-  for (std::uint32_t i = 0; i < open.size(); ++i) {
-    index.at[index.start[open[i].from]++] = i;
-    index.at[index.start[open[i].to]++] = i;
-  }
+  each_open([&](std::uint32_t corner, open_edge e) {
+    index.at[index.start[e.from]++] = corner;
+    index.at[index.start[e.to]++] = corner;
+  });
   for (std::size_t v = vertices; v > 0; --v) index.start[v] = index.start[v - 1];
   index.start[0] = 0;
   return index;
@@ -48,15 +60,14 @@ open_edges_by_vertex by_vertex(std::span<const open_edge> open, std::size_t vert
 // order, and the open edges of each step (one more than the vertices).
 struct junction_path {
   std::uint32_t vertices[most_on_edge];
-  std::uint32_t steps[most_on_edge + 1];
+  std::uint32_t steps[most_on_edge + 1];  // their corners
 };
 
 // The vertices strictly between the ends of `e`, within `tolerance` of it, that a path of
 // open edges runs through from its start to its end, into `path`; their count, 0 when there
 // is no such path. Each step takes the nearest vertex further along.
-std::uint32_t walk(const part_mesh& mesh, std::span<const open_edge> open,
-                   const open_edges_by_vertex& index, const open_edge& e, double tolerance,
-                   junction_path& path) {
+std::uint32_t walk(const part_mesh& mesh, const open_edges_by_vertex& index, const open_edge& e,
+                   double tolerance, junction_path& path) {
   const point a = mesh.points[e.from];
   const point d = mesh.points[e.to] - a;
   const double length2 = dot(d, d);
@@ -69,7 +80,7 @@ std::uint32_t walk(const part_mesh& mesh, std::span<const open_edge> open,
     std::uint32_t best = no_index, best_step = no_index;
     double best_along = 2;
     for (std::uint32_t i = first; i < last; ++i) {
-      const open_edge& f = open[index.at[i]];
+      const open_edge f = edge_of(mesh.triangles, index.at[i]);
       const std::uint32_t other = f.from == vertex ? f.to : f.from;
       if (other == e.to) {
         // The edge itself, or a path's last step.
@@ -113,15 +124,8 @@ std::uint64_t split_t_junctions(part_mesh& mesh, std::span<const edge_slot> edge
   for (const edge_slot& e : edges)
     if (e.first != 0 && e.second == 0)
       open_corners[(e.first - 1) / 3] |= static_cast<std::uint8_t>(1 << (e.first - 1) % 3);
-  page_array<open_edge> open(open_count, true, false, false);
-  std::size_t filled = 0;
-  for (std::uint32_t t = 0; t < triangles.size(); ++t) {
-    for (std::uint32_t k = 0; k < 3 && open_corners[t] != 0; ++k)
-      if (open_corners[t] & (1 << k))
-        open[filled++] = {triangles[t].v[k], triangles[t].v[(k + 1) % 3], 3 * t + k};
-  }
-  open_corners = {};
-  const open_edges_by_vertex index = by_vertex(open.span(), mesh.points.size());
+  const open_edges_by_vertex index =
+      by_vertex(triangles, open_corners.span(), open_count, mesh.points.size());
 
   // A triangle takes part in one split a pass, split or along the path, so that every edge
   // looked at is still there; the caller pairs the edges again and calls again for more.
@@ -130,21 +134,22 @@ std::uint64_t split_t_junctions(part_mesh& mesh, std::span<const edge_slot> edge
   constexpr std::size_t most_triangles = (no_index - 1) / 3;
   junction_path path;
   std::uint64_t junctions = 0;
-  for (const open_edge& e : open.span()) {
-    const std::uint32_t t = e.corner / 3;
-    if (touched[t]) continue;
-    const std::uint32_t count = walk(mesh, open.span(), index, e, tolerance, path);
+  const std::size_t count_before = triangles.size();
+  for (std::uint32_t corner = 0; corner < 3 * count_before; ++corner) {
+    const std::uint32_t t = corner / 3;
+    if (!(open_corners[t] & (1 << corner % 3)) || touched[t]) continue;
+    const open_edge e = edge_of(triangles, corner);
+    const std::uint32_t count = walk(mesh, index, e, tolerance, path);
     if (count == 0 || triangles.size() + count > most_triangles) continue;
-    const std::uint32_t c = triangles[t].v[(e.corner % 3 + 2) % 3];
+    const std::uint32_t c = triangles[t].v[(corner % 3 + 2) % 3];
     // A piece would repeat a triangle when the one along its step of the path has the same
     // third vertex (that step is open: no other triangle has it); one along the triangle's
     // own edges, when its third vertex is that close to the edge, would have no area.
     bool free = true;
     for (std::uint32_t i = 0; i <= count; ++i) {
-      const open_edge& step = open[path.steps[i]];
-      const triangle& along = triangles[step.corner / 3];
-      free = free && step.corner / 3 != t && !touched[step.corner / 3] &&
-             along.v[(step.corner % 3 + 2) % 3] != c;
+      const std::uint32_t step = path.steps[i];
+      free = free && step / 3 != t && !touched[step / 3] &&
+             triangles[step / 3].v[(step % 3 + 2) % 3] != c;
     }
     // Each piece's own normal: the vertices lie on the edge only within the tolerance.
     triangle pieces[most_on_edge + 1];
@@ -158,7 +163,7 @@ std::uint64_t split_t_junctions(part_mesh& mesh, std::span<const edge_slot> edge
     }
     if (!free) continue;
     touched[t] = 1;
-    for (std::uint32_t i = 0; i <= count; ++i) touched[open[path.steps[i]].corner / 3] = 1;
+    for (std::uint32_t i = 0; i <= count; ++i) touched[path.steps[i] / 3] = 1;
     junctions += count;
     // (from, to, c) becomes (from, m1, c), (m1, m2, c) ... (mn, to, c), wound the same way:
     // the first in its place, the others at the end.

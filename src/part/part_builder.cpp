@@ -1,4 +1,5 @@
-// The part's flow once the input is in: duplicates dropped, edges paired, lines chosen, the
+// The part's flow once the input is in: duplicates dropped, edges paired, T-junctions split,
+// slivers collapsed, closed pieces wound consistently and outside out, lines chosen, the
 // certificate checked, the part written.
 #include "part/part_builder.hpp"
 
