@@ -383,6 +383,43 @@ TEST(PartBuilder, TJunctionsAreSplitSoThatTheSurfaceCloses) {
   EXPECT_DOUBLE_EQ(part.stats.volume, 8);
 }
 
+TEST(PartBuilder, TJunctionsWithinTheToleranceOnly) {
+  // The box's top cut at `cuts` on its front edge, the front not; `tolerance` is how far off
+  // the edge a cut may lie.
+  auto top_cut_at = [](std::vector<point> cuts) {
+    const point b{2, 0, 2}, c{2, 2, 2}, d{0, 2, 2};
+    std::vector<facet> facets = box({0, 0, 0}, {2, 2, 2}, {5});
+    point from{0, 0, 2};
+    for (const point& m : cuts) {
+      facets.push_back({from, m, d});
+      from = m;
+    }
+    facets.push_back({from, c, d});
+    facets.push_back({from, b, c});
+    return facets;
+  };
+  struct row {
+    const char* why;
+    std::vector<point> cuts;
+    double tolerance;
+    std::uint64_t split, open;
+  };
+  const row rows[] = {
+      {"two vertices on one edge", {{0.5, 0, 2}, {1.5, 0, 2}}, 0.0005, 2, 0},
+      {"a vertex off the edge, within the tolerance", {{1, 0.25, 2}}, 0.3, 1, 0},
+      // Its two open edges and the front's stay open.
+      {"a vertex off the edge, beyond the tolerance", {{1, 0.25, 2}}, 0.2, 0, 3},
+  };
+  for (const row& r : rows) {
+    built part = build(ascii_stl({{"box", top_cut_at(r.cuts)}}),
+                       {.name = "t.dat", .junction_tolerance = r.tolerance});
+    EXPECT_EQ(part.stats.split_t_junctions, r.split) << r.why;
+    EXPECT_EQ(part.stats.open_edges, r.open) << r.why;
+    EXPECT_EQ(part.stats.certified, r.open == 0) << r.why;
+    EXPECT_EQ(part.stats.triangles, 10 + r.cuts.size() + 2 + r.split) << r.why;
+  }
+}
+
 TEST(PartBuilder, SliversAreCollapsed) {
   // A 10 x 10 x 10 box whose top is cut through a vertex just inside its corner (0 0 10): two
   // of the top's triangles are slivers, and the vertex moves into the corner.
@@ -427,6 +464,15 @@ TEST(PartBuilder, SliversAreCollapsed) {
   EXPECT_EQ(part.stats.slivers_left, 0u);
   EXPECT_EQ(part.stats.triangles, 12u);
   EXPECT_DOUBLE_EQ(part.stats.volume, 1000);
+}
+
+TEST(PartBuilder, SliversThatCannotBeCollapsedAreCounted) {
+  // On an open border no collapse keeps the surface closed: the sliver stays, counted.
+  const facet sliver = {point{0, 0, 0}, point{10, 0, 0}, point{5, 0.001, 0}};
+  built alone = build(ascii_stl({{"sliver", {sliver}}}));
+  EXPECT_EQ(alone.stats.slivers_left, 1u);
+  EXPECT_EQ(alone.stats.collapsed_slivers, 0u);
+  EXPECT_EQ(alone.stats.triangles, 1u);
 }
 
 TEST(PartBuilder, OpenBoxBordersGetEdgeLines) {
