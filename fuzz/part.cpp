@@ -4,10 +4,11 @@
 // Properties: the part is the same whether the input is read whole or in small pieces;
 // it is a header, the conversion's triangle lines in their order less those dropped (all in
 // colour 16 unless the solids' colours are kept), and
-// edge and conditional lines after them; every triangle the conversion wrote is kept, dropped
-// as a duplicate or dropped as flat, as its geometry says; and the volume, the edges, their
-// counts, the certificate and each edge's line agree with an analysis of the written triangles
-// done here.
+// edge and conditional lines after them; every triangle the conversion wrote is kept (perhaps
+// wound the other way), dropped as a duplicate or as flat, as its geometry says, or split or
+// collapsed as the counts of repairs say; and the volume, the edges, their counts, the
+// certificate, each edge's line, the winding of every closed piece and the slivers left agree
+// with an analysis of the written triangles done here.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
