@@ -326,7 +326,10 @@ void check_part(const std::string& ldraw, const built& part, const part_options&
   for (const shape_line& t : plain.triangles)
     if (!lines.triangles.empty() && !flatness_of(t.points).clearly_flat())
       size += std::abs(six_volume_of(t));
-  if (std::isfinite(six_volume) && std::isfinite(size))
+  // An open surface's volume depends on the point it is summed around, which a collapse may
+  // take out of the first triangle written.
+  const bool same_origin = stats.collapsed_slivers == 0 || stats.open_edges == 0;
+  if (same_origin && std::isfinite(six_volume) && std::isfinite(size))
     fuzz::require(std::abs(stats.volume - six_volume / 6) <= 1e-9 * size,
                   "the volume is that of the triangles written", number(six_volume / 6),
                   number(stats.volume));

@@ -151,24 +151,30 @@ std::uint64_t split_t_junctions(part_mesh& mesh, std::span<const edge_slot> edge
       free = free && step / 3 != t && !touched[step / 3] &&
              triangles[step / 3].v[(step % 3 + 2) % 3] != c;
     }
-    // Each piece's own normal: the vertices lie on the edge only within the tolerance.
+    // Each piece has the edge's part where the whole had the edge, and its own normal: the
+    // vertices lie on the edge only within the tolerance.
+    const std::uint32_t k = corner % 3;
     triangle pieces[most_on_edge + 1];
     for (std::uint32_t i = 0; free && i <= count; ++i) {
-      pieces[i] = triangles[t];
-      pieces[i].v[0] = i == 0 ? e.from : path.vertices[i - 1];
-      pieces[i].v[1] = i == count ? e.to : path.vertices[i];
-      pieces[i].v[2] = c;
-      const point p[3] = {mesh.points[pieces[i].v[0]], mesh.points[pieces[i].v[1]], mesh.points[c]};
-      free = has_area(p, pieces[i].normal);
+      triangle& piece = pieces[i];
+      piece = triangles[t];
+      piece.v[k] = i == 0 ? e.from : path.vertices[i - 1];
+      piece.v[(k + 1) % 3] = i == count ? e.to : path.vertices[i];
+      const point p[3] = {mesh.points[piece.v[0]], mesh.points[piece.v[1]],
+                          mesh.points[piece.v[2]]};
+      free = has_area(p, piece.normal);
     }
     if (!free) continue;
     touched[t] = 1;
     for (std::uint32_t i = 0; i <= count; ++i) touched[path.steps[i] / 3] = 1;
     junctions += count;
-    // (from, to, c) becomes (from, m1, c), (m1, m2, c) ... (mn, to, c), wound the same way:
-    // the first in its place, the others at the end.
-    triangles[t] = pieces[0];
-    for (std::uint32_t i = 1; i <= count; ++i) triangles.push_back(pieces[i]);
+    // (from, to, c) becomes (from, m1, c), (m1, m2, c) ... (mn, to, c), wound the same way.
+    // The piece with the whole's first vertex takes its place, so that the part starts as
+    // before; the others go at the end.
+    const std::uint32_t in_place = k == 2 ? count : 0;
+    triangles[t] = pieces[in_place];
+    for (std::uint32_t i = 0; i <= count; ++i)
+      if (i != in_place) triangles.push_back(pieces[i]);
   }
   return junctions;
 }

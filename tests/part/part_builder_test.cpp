@@ -344,8 +344,8 @@ std::vector<facet> t_junction_box() {
 
 TEST(PartBuilder, TJunctionsAreSplitSoThatTheSurfaceCloses) {
   built part = build(ascii_stl({{"box", t_junction_box()}}));
-  // The front's upper triangle becomes (2 0 2) (1 0 2) (0 0 0), in its place, and (1 0 2)
-  // (0 0 2) (0 0 0) at the end; the front's top edge gets two edge lines, the split none.
+  // The front's upper triangle becomes (0 0 0) (2 0 2) (1 0 2), in its place, and (0 0 0)
+  // (1 0 2) (0 0 2) at the end; the front's top edge gets two edge lines, the split none.
   EXPECT_EQ(part.part.substr(part.part.find("0 // box")),
             "0 // box\n\n"
             "3 16 0 0 0 0 0 2 0 2 2\n"
@@ -353,7 +353,7 @@ TEST(PartBuilder, TJunctionsAreSplitSoThatTheSurfaceCloses) {
             "3 16 2 0 0 2 2 0 2 2 2\n"
             "3 16 2 0 0 2 2 2 2 0 2\n"
             "3 16 0 0 0 2 0 0 2 0 2\n"
-            "3 16 2 0 2 1 0 2 0 0 0\n"
+            "3 16 0 0 0 2 0 2 1 0 2\n"
             "3 16 0 2 0 0 2 2 2 2 2\n"
             "3 16 0 2 0 2 2 2 2 2 0\n"
             "3 16 0 0 0 0 2 0 2 2 0\n"
@@ -361,7 +361,7 @@ TEST(PartBuilder, TJunctionsAreSplitSoThatTheSurfaceCloses) {
             "3 16 0 0 2 1 0 2 0 2 2\n"
             "3 16 1 0 2 2 2 2 0 2 2\n"
             "3 16 1 0 2 2 0 2 2 2 2\n"
-            "3 16 1 0 2 0 0 2 0 0 0\n"
+            "3 16 0 0 0 1 0 2 0 0 2\n"
             "\n"
             "2 24 0 0 0 0 0 2\n"
             "2 24 0 0 2 0 2 2\n"
