@@ -5,13 +5,13 @@
 // Properties: the part is the same whether the input is read whole or in small pieces;
 // it is a header, the input's triangles in their order less those dropped, each coordinate
 // rounded to the part's decimals as snprintf rounds it (all in colour 16 unless the solids'
-// colours are kept), and
-// edge and conditional lines after them; every triangle the conversion wrote is kept, dropped
-// as a duplicate or dropped as flat, as its geometry says; and the volume, the edges, their
-// counts, the certificate and each edge's line agree with an analysis of the written triangles
-// done here; every quad is one of the conversion's triangles in its place, joined with a later
-// one across a shared edge, lies in one plane within 0.1 degree and is convex with each angle
-// within the library's limits.
+// colours are kept), and edge and conditional lines after them; every triangle of the input is
+// kept (perhaps wound the other way), dropped as a duplicate or as flat, as its geometry says,
+// or split or collapsed as the counts of repairs say; every quad is one of the input's
+// triangles in its place, joined with a later one across a shared edge, lies in one plane
+// within 0.1 degree and is convex with each angle within the library's limits; and the volume,
+// the edges, their counts, the certificate, each edge's line, the winding of every closed piece
+// and the slivers left agree with an analysis of the written triangles done here.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -296,7 +296,21 @@ bool same_triangle(const shape_line& plain, std::string_view colour,
          " " + vertices[0] + " " + vertices[1] + " " + vertices[2];
 }
 
-void check_part(const std::string& ldraw, const built& part, const part_options& options) {
+// A triangle's smallest angle in degrees.
+double smallest_angle(const std::vector<point>& p) {
+  double smallest = 180;
+  for (int i = 0; i < 3; ++i) {
+    const point u = p[(i + 1) % 3] - p[i], w = p[(i + 2) % 3] - p[i];
+    const point c = cross(u, w);
+    smallest =
+        std::min(smallest, std::atan2(std::sqrt(dot(c, c)), dot(u, w)) * 57.295779513082320876798);
+  }
+  return smallest;
+}
+
+// `unjoined` is the same part built without quads.
+void check_part(const std::string& ldraw, const built& part, const built& unjoined,
+                const part_options& options) {
   const ldraw_lines plain = read_lines(ldraw);
   const part_stats& stats = part.stats;
   const double limit = options.edge_angle;
@@ -330,17 +344,33 @@ void check_part(const std::string& ldraw, const built& part, const part_options&
                     lines.conditionals.size() == stats.conditional_lines,
                 "the counts are of the lines written");
   fuzz::require(options.quads || quads == 0, "no quads when they are not asked for");
-  fuzz::require(
-      stats.triangles + 2 * stats.quads + stats.duplicate + stats.degenerate == plain.faces.size(),
-      "every triangle is written, within a quad or not, or counted as dropped");
+  // A split at n junction vertices makes one triangle n + 1; a collapse takes two.
+  fuzz::require(stats.triangles + 2 * stats.quads + stats.duplicate + stats.degenerate +
+                        2 * stats.collapsed_slivers ==
+                    plain.faces.size() + stats.split_t_junctions,
+                "every triangle is written, within a quad or not, counted as dropped, split or "
+                "collapsed");
 
-  // The triangles written are the conversion's in their order, a quad in the place of the
-  // first of its two: three of its vertices in order, the fourth put in after one of the
-  // first two. The other triangle closes the quad across the diagonal left; no line may lie
-  // on that diagonal. No two triangles have the same vertices; a clearly flat one is dropped
-  // and any other is written, or an earlier one with its vertices is.
+  // Without splits or collapses, the triangles written are the input's in their order, some
+  // perhaps wound the other way (only when a repair of the winding says so), a quad in the
+  // place of the first of its two: three of its vertices in order, the fourth put in after one
+  // of the first two. The other triangle closes the quad across the diagonal left; no line may
+  // lie on that diagonal. With splits or collapses every vertex written is one of the input's,
+  // and the triangles are the part's built without quads, a quad in the place of the first of
+  // its two. No two triangles have the same vertices; a clearly flat one is dropped and any
+  // other is written, or an earlier one with its vertices is.
+  const bool reshaped = stats.split_t_junctions + stats.collapsed_slivers > 0;
+  const bool rewound = stats.rewound + stats.turned_inside_out > 0;
+  std::set<std::string> plain_vertices;
+  for (const shape_line& t : plain.faces)
+    plain_vertices.insert(t.vertices.begin(), t.vertices.end());
   std::vector<shape_line> triangles;
   std::set<edge_key> diagonals;
+  // The part built without quads: which of its triangles a quad has taken as its second.
+  const ldraw_lines apart =
+      read_lines(std::string_view(unjoined.part).substr(unjoined.part.find("\n\n") + 2));
+  std::vector<bool> taken(apart.faces.size());
+  std::size_t next_apart = 0;
   std::set<std::multiset<std::string>> written;
   std::size_t next = 0;
   auto triangle_of = [](const shape_line& face, std::size_t a, std::size_t b, std::size_t c) {
@@ -350,9 +380,13 @@ void check_part(const std::string& ldraw, const built& part, const part_options&
                       {face.vertices[a], face.vertices[b], face.vertices[c]},
                       {face.points[a], face.points[b], face.points[c]}};
   };
+  auto turned = [](std::vector<std::string> v) {
+    std::swap(v[1], v[2]);
+    return v;
+  };
   for (const shape_line& face : lines.faces) {
-    // The triangle that stands in the conversion's order: for a quad, the one left when its
-    // fourth vertex (at 1, 2 or 3: firsts[out - 1]) is taken out.
+    // The triangle that stands in the input's order: for a quad, the one left when its fourth
+    // vertex (at 1, 2 or 3: firsts[out - 1]) is taken out.
     std::vector<shape_line> firsts;
     if (face.type == '3') {
       firsts.push_back(face);
@@ -361,17 +395,44 @@ void check_part(const std::string& ldraw, const built& part, const part_options&
                     face.text);
       firsts = {triangle_of(face, 0, 2, 3), triangle_of(face, 0, 1, 3), triangle_of(face, 0, 1, 2)};
     }
-    std::size_t found = firsts.size();
-    for (; next < plain.faces.size(); ++next) {
+    std::size_t found = firsts.size() - 1;
+    if (reshaped) {
+      for (const std::string& v : face.vertices)
+        fuzz::require(plain_vertices.contains(v), "repairs add no vertex", "", face.text);
+      while (next_apart < apart.faces.size() && taken[next_apart]) ++next_apart;
+      fuzz::require(next_apart < apart.faces.size(),
+                    "a face stands for a triangle built without quads", "", face.text);
+      taken[next_apart] = true;
+      const shape_line& first = apart.faces[next_apart];
       for (found = 0; found < firsts.size(); ++found)
-        if (same_triangle(plain.faces[next], face.colour, firsts[found].vertices,
-                          options.solid_colours))
-          break;
-      if (found < firsts.size()) break;
+        if (firsts[found].vertices == first.vertices) break;
+      fuzz::require(found < firsts.size(), "a face is its triangle built without quads", first.text,
+                    face.text);
+      if (face.type == '4') {
+        // Its second triangle: a later one of the three vertices left.
+        const std::size_t out = found + 1;
+        const std::multiset<std::string> second = {face.vertices[out - 1], face.vertices[out],
+                                                   face.vertices[(out + 1) % 4]};
+        std::size_t i = next_apart + 1;
+        while (i < apart.faces.size() && (taken[i] || vertex_set(apart.faces[i]) != second)) ++i;
+        fuzz::require(i < apart.faces.size(), "a quad's second triangle is built without quads", "",
+                      face.text);
+        taken[i] = true;
+      }
+    } else {
+      for (; next < plain.faces.size(); ++next) {
+        for (found = 0; found < firsts.size(); ++found) {
+          const std::vector<std::string>& v = firsts[found].vertices;
+          if (same_triangle(plain.faces[next], face.colour, v, options.solid_colours) ||
+              (rewound &&
+               same_triangle(plain.faces[next], face.colour, turned(v), options.solid_colours)))
+            break;
+        }
+        if (found < firsts.size()) break;
+      }
+      fuzz::require(next < plain.faces.size(), "triangles keep the input's order", "", face.text);
+      ++next;
     }
-    fuzz::require(next < plain.faces.size(), "triangles keep the conversion's order", "",
-                  face.text);
-    ++next;
     triangles.push_back(firsts[found]);
     if (face.type == '4') {
       // The fourth vertex at `out` closes the quad with its two neighbours.
@@ -384,12 +445,29 @@ void check_part(const std::string& ldraw, const built& part, const part_options&
                     "no two triangles share all vertices", "", face.text);
   }
   for (const shape_line& t : plain.faces) {
+    if (reshaped) break;
     flatness f = flatness_of(t.points);
     if (f.clearly_flat())
       fuzz::require(!written.contains(vertex_set(t)), "a flat triangle is dropped", "", t.text);
     if (f.clearly_not_flat())
       fuzz::require(written.contains(vertex_set(t)), "a triangle with an area is kept", "", t.text);
   }
+  for (const shape_line& t : triangles)
+    fuzz::require(!flatness_of(t.points).clearly_flat(), "no flat triangle is written", "", t.text);
+
+  // Slivers left: at least those written with an angle clearly under 0.025 degrees, at most
+  // those not clearly above it; but a quad taken apart across the diagonal guessed (after a
+  // split or a collapse) may have other triangles than the builder had.
+  std::uint64_t clearly_slivers = 0, maybe_slivers = 0;
+  for (const shape_line& t : triangles) {
+    const double angle = smallest_angle(t.points);
+    clearly_slivers += angle < 0.0249;
+    maybe_slivers += !(angle > 0.0251);
+  }
+  if (!reshaped || stats.quads == 0)
+    fuzz::require(clearly_slivers <= stats.slivers_left && stats.slivers_left <= maybe_slivers,
+                  "the slivers left are those written", std::to_string(clearly_slivers),
+                  std::to_string(stats.slivers_left));
 
   // Six times the enclosed volume, summed around the first vertex written as the builder sums
   // it; the sums may differ in rounding by far less than the size of their terms.
@@ -402,7 +480,10 @@ void check_part(const std::string& ldraw, const built& part, const part_options&
   for (const shape_line& t : plain.faces)
     if (!triangles.empty() && !flatness_of(t.points).clearly_flat())
       size += std::abs(six_volume_of(t));
-  if (std::isfinite(six_volume) && std::isfinite(size))
+  // An open surface's volume depends on the point it is summed around, which a collapse may
+  // take out of the first triangle written.
+  const bool same_origin = stats.collapsed_slivers == 0 || stats.open_edges == 0;
+  if (same_origin && std::isfinite(six_volume) && std::isfinite(size))
     fuzz::require(std::abs(stats.volume - six_volume / 6) <= 1e-9 * size,
                   "the volume is that of the triangles written", number(six_volume / 6),
                   number(stats.volume));
@@ -433,6 +514,53 @@ void check_part(const std::string& ldraw, const built& part, const part_options&
   fuzz::require(stats.certified == (stats.triangles + stats.quads > 0 &&
                                     open + crowded + inconsistent == 0 && stats.volume > 0),
                 "certified exactly when closed, consistent and not inside out");
+
+  // Each closed piece (triangles joined through edges of two, none of whose edges has one or
+  // more than two) that can be wound consistently is, and encloses a positive volume.
+  std::vector<std::vector<std::pair<std::size_t, bool>>> joined(triangles.size());
+  std::vector<bool> on_open(triangles.size());
+  for (const auto& entry : edges) {
+    const std::vector<side>& sides = entry.second;
+    if (sides.size() != 2) {
+      for (const side& s : sides) on_open[s.triangle] = true;
+      continue;
+    }
+    const bool same_way = sides[0].ascending == sides[1].ascending;
+    joined[sides[0].triangle].push_back({sides[1].triangle, same_way});
+    joined[sides[1].triangle].push_back({sides[0].triangle, same_way});
+  }
+  std::vector<int> turn(triangles.size(), -1);
+  for (std::size_t first = 0; first < triangles.size(); ++first) {
+    if (turn[first] >= 0) continue;
+    std::vector<std::size_t> piece{first};
+    turn[first] = 0;
+    bool closed = true, orientable = true, consistent = true;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      const std::size_t t = piece[i];
+      closed = closed && !on_open[t];
+      for (const auto& [s, same_way] : joined[t]) {
+        consistent = consistent && !same_way;
+        const int wanted = turn[t] ^ static_cast<int>(same_way);
+        if (turn[s] < 0) {
+          turn[s] = wanted;
+          piece.push_back(s);
+        } else {
+          orientable = orientable && turn[s] == wanted;
+        }
+      }
+    }
+    if (!closed || !orientable) continue;
+    fuzz::require(consistent, "a closed piece is wound consistently", "", triangles[first].text);
+    double piece_volume = 0, piece_size = 0;
+    for (std::size_t t : piece) {
+      piece_volume += six_volume_of(triangles[t]);
+      piece_size += std::abs(six_volume_of(triangles[t]));
+    }
+    if (std::isfinite(piece_volume) && std::isfinite(piece_size) &&
+        std::abs(piece_volume) > 1e-9 * piece_size)
+      fuzz::require(piece_volume > 0, "a closed piece is not inside out", "",
+                    triangles[first].text);
+  }
 
   // Each line lies on an edge of the triangles, one line an edge at most, and of the kind the
   // edge's triangles call for.
@@ -516,6 +644,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const built pieces = build(stl, piece, options);
   fuzz::require(pieces.part == whole.part, "the part does not depend on how its input arrives",
                 whole.part, pieces.part);
-  check_part(ldraw, whole, options);
+  part_options without_quads = options;
+  without_quads.quads = false;
+  const built unjoined = options.quads ? build(stl, stl.size() + 1, without_quads) : whole;
+  check_part(ldraw, whole, unjoined, options);
   return 0;
 }

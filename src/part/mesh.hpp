@@ -206,9 +206,31 @@ struct line_counts {
 line_counts choose_lines(part_mesh& mesh, std::span<const edge_slot> edges, double edge_angle,
                          int decimals, page_array<std::uint32_t>& fourth_vertices);
 
+// Repairs (junctions.cpp, slivers.cpp, winding.cpp), between pairing and lines. Splits each
+// triangle whose open edge a path of other open edges runs along, through the vertices on it
+// within `tolerance`; at most one edge a triangle: pair again and call again while it splits.
+// Returns the vertices split at.
+std::uint64_t split_t_junctions(part_mesh& mesh, std::span<const edge_slot> edges,
+                                double tolerance);
+// Collapses the shortest edge of each triangle with an angle under 0.025 degrees where the
+// surface stays closed and nothing turns over; the edges need pairing again after any.
+struct sliver_counts {
+  std::uint64_t collapsed = 0;  // edges collapsed, each taking its two triangles
+  std::uint64_t left = 0;       // slivers that could not be
+};
+sliver_counts collapse_slivers(part_mesh& mesh);
+// Winds each closed piece (triangles joined through edges of two) consistently and outside
+// out, keeping `edges` true to the new windings; the volume needs summing again after any.
+struct winding_counts {
+  std::uint64_t rewound = 0;            // triangles turned to agree with their piece
+  std::uint64_t turned_inside_out = 0;  // pieces whose every triangle was turned
+};
+winding_counts repair_winding(part_mesh& mesh, std::span<edge_slot> edges);
+// Six times the volume the triangles kept enclose, summed again after repairs.
+scaled_sum six_volume_of(const part_mesh& mesh);
+
 // The certificate (certificate.cpp): counts the open, inconsistently wound and crowded edges
-// into `stats`, with the volume, and says whether the part is certified. The place where
-// repairs of the winding will join.
+// into `stats`, with the volume, and says whether the part is certified.
 void check_certificate(const part_mesh& mesh, std::span<const edge_slot> edges, part_stats& stats);
 
 // Quads (quads.cpp): joins pairs of triangles of one colour that lie in one plane and form a

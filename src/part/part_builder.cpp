@@ -1,6 +1,9 @@
-// The part's flow once the input is in: duplicates dropped, edges paired, the certificate
-// checked, quads paired, lines chosen, the part written.
+// The part's flow once the input is in: duplicates dropped, edges paired, T-junctions split,
+// slivers collapsed, closed pieces wound consistently and outside out, the certificate
+// checked, quads paired, lines chosen, the vertices' texts made, the part written.
 #include "part/part_builder.hpp"
+
+#include <cmath>
 
 #include "part/mesh.hpp"
 #include "part/part_state.hpp"
@@ -42,18 +45,51 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   stats.triangles = mesh.triangles.size() - stats.duplicate;
   reached(0.15);
 
-  page_array<std::uint32_t> fourth_vertices(mesh.triangles.size() * 3);
-  {
-    const page_array<edge_slot> edges = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
-    check_certificate(mesh, edges.span(), stats);
-    reached(0.45);
-    if (options.quads) stats.quads = pair_quads(mesh, edges.span(), fourth_vertices);
-    stats.triangles -= 2 * stats.quads;
-    const line_counts lines =
-        choose_lines(mesh, edges.span(), options.edge_angle, s.decimals, fourth_vertices);
-    stats.edge_lines = lines.edge;
-    stats.conditional_lines = lines.conditional;
+  page_array<edge_slot> edges = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
+  reached(0.3);
+  // Repairs, each pass of them linear; the edges are paired again after any that changed
+  // triangles. A triangle is split at one edge a pass: a few passes close any real seam. A
+  // vertex splits an edge when the rounding of its coordinates and the edge's ends (half a
+  // unit of the last decimal each way) could have moved it off.
+  const double junction_tolerance = std::sqrt(3.0) * 0.5 * std::pow(10.0, -s.decimals);
+  bool changed = false;
+  for (int pass = 0; pass < 4; ++pass) {
+    const std::uint64_t split = split_t_junctions(mesh, edges.span(), junction_tolerance);
+    if (split == 0) break;
+    stats.split_t_junctions += split;
+    changed = true;
+    edges = {};
+    edges = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
   }
+  const sliver_counts slivers = collapse_slivers(mesh);
+  stats.collapsed_slivers = slivers.collapsed;
+  stats.slivers_left = slivers.left;
+  if (slivers.collapsed > 0) {
+    changed = true;
+    edges = {};
+    edges = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
+  }
+  if (changed) mesh.six_volume = six_volume_of(mesh);
+  const winding_counts winding = repair_winding(mesh, edges.span());
+  stats.rewound = winding.rewound;
+  stats.turned_inside_out = winding.turned_inside_out;
+  if (winding.rewound + winding.turned_inside_out > 0) mesh.six_volume = six_volume_of(mesh);
+  if (changed) {
+    stats.triangles = 0;
+    for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
+      stats.triangles += mesh.triangles[t].colour != dropped;
+  }
+
+  check_certificate(mesh, edges.span(), stats);
+  reached(0.45);
+  page_array<std::uint32_t> fourth_vertices(mesh.triangles.size() * 3);
+  if (options.quads) stats.quads = pair_quads(mesh, edges.span(), fourth_vertices);
+  stats.triangles -= 2 * stats.quads;
+  const line_counts lines =
+      choose_lines(mesh, edges.span(), options.edge_angle, s.decimals, fourth_vertices);
+  stats.edge_lines = lines.edge;
+  stats.conditional_lines = lines.conditional;
+  edges = {};
   if (!write_vertex_texts(mesh, options.origin, s.decimals)) return conversion_result::too_large;
   // The coordinates are needed no more: the lines take their memory.
   mesh.points = {};

@@ -2,9 +2,11 @@
 // and outlined with edge and conditional lines. The builder is a receiver of the readers'
 // typed triangles; the streaming writer knows nothing of parts. Its phases, one file each:
 // intake.cpp (the triangles taken in, their vertices welded), cleaning.cpp (degenerate and
-// duplicate triangles), edges.cpp (edges paired, creases turned into lines), certificate.cpp
-// (the BFC check: closed, consistently wound, outside out), quads.cpp (flat convex pairs of
-// triangles joined into quads), writing.cpp (header and body).
+// duplicate triangles), edges.cpp (edges paired, creases turned into lines), junctions.cpp
+// (T-junctions split), slivers.cpp (slivers collapsed), winding.cpp (closed pieces wound
+// consistently and outside out), certificate.cpp (the BFC check: closed, consistently wound,
+// outside out), quads.cpp (flat convex pairs of triangles joined into quads), texts.cpp (the
+// origin moved, the vertices' texts), writing.cpp (header and body).
 #pragma once
 
 #include <cstdint>
@@ -67,6 +69,12 @@ struct part_stats {
   std::uint64_t quads = 0;               // quad lines written, each in place of two triangles
   std::uint64_t degenerate = 0;          // dropped: two equal vertices or three on one line
   std::uint64_t duplicate = 0;           // dropped: the vertices of an earlier triangle
+  std::uint64_t split_t_junctions = 0;   // vertices on another triangle's edge, split at
+  std::uint64_t collapsed_slivers = 0;   // slivers (an angle under 0.025 degrees) removed,
+                                         // each with the triangle across its shortest edge
+  std::uint64_t slivers_left = 0;        // slivers that no collapse could remove
+  std::uint64_t rewound = 0;             // triangles turned to agree with their closed piece
+  std::uint64_t turned_inside_out = 0;   // closed pieces of negative volume turned round
   std::uint64_t edge_lines = 0;          // type 2 lines written
   std::uint64_t conditional_lines = 0;   // type 5 lines written
   std::uint64_t open_edges = 0;          // edges of one triangle

@@ -24,9 +24,21 @@ bool has_username(std::string_view author) {
 // certificate or why there is none.
 std::string part_summary(const part_stats& part) {
   auto count = [](std::uint64_t n, const char* what) { return std::to_string(n) + " " + what; };
+  // Repairs are named only when there were any.
+  std::string repairs;
+  auto repair = [&repairs](std::uint64_t n, const char* what) {
+    if (n == 0) return;
+    repairs += (repairs.empty() ? "repaired: " : ", ") + std::to_string(n) + " " + what;
+  };
+  repair(part.split_t_junctions, "T-junctions split");
+  repair(part.rewound, "triangles rewound");
+  repair(part.turned_inside_out, "pieces turned outside in");
+  repair(part.collapsed_slivers, "slivers collapsed");
+  repair(part.slivers_left, "slivers left");
+  if (!repairs.empty()) repairs += "; ";
   std::string text =
       "part: triangles dropped: " + count(part.degenerate, "degenerate (zero area), ") +
-      count(part.duplicate, "duplicate; ") + count(part.quads, "quads; lines: ") +
+      count(part.duplicate, "duplicate; ") + repairs + count(part.quads, "quads; lines: ") +
       count(part.edge_lines, "edge, ") + count(part.conditional_lines, "conditional; BFC ");
   if (part.certified) return text + "CERTIFY CCW";
   text += "NOCERTIFY: ";

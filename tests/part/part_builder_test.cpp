@@ -270,39 +270,231 @@ TEST(PartBuilder, OneColourUnlessTheSolidsColoursAreKept) {
   }
 }
 
-TEST(PartBuilder, WindingFaultsAndOpeningsAreNotCertified) {
-  std::vector<facet> flipped = unit_cube();
-  flipped[3] = reversed(flipped[3]);
+TEST(PartBuilder, ClosedPiecesAreWoundConsistentlyOutsideOut) {
+  std::vector<facet> two_wrong = unit_cube();
+  two_wrong[3] = reversed(two_wrong[3]);
+  two_wrong[6] = reversed(two_wrong[6]);
   std::vector<facet> inside_out;
   for (const facet& f : unit_cube()) inside_out.push_back(reversed(f));
+  std::vector<facet> inside_out_but_one = inside_out;
+  inside_out_but_one[5] = reversed(inside_out_but_one[5]);
+  // A part of two bodies apart, the second inside out: turned on its own, as the whole mesh's
+  // volume (positive) would not show it.
+  std::vector<facet> two_bodies = box({0, 0, 0}, {2, 2, 2});
+  for (const facet& f : unit_cube()) two_bodies.push_back(reversed(f));
+  const built cube = build(ascii_stl({{"cube", unit_cube()}}));
   struct row {
     const char* why;
     std::vector<facet> facets;
-    std::uint64_t open, inconsistent, edge_lines;
-    double volume;  // not checked for the open box, where it depends on the origin
+    std::uint64_t rewound, turned;
+    double volume;
+  };
+  const row rows[] = {
+      {"inside out", inside_out, 0, 1, 1},
+      {"two triangles wound against their neighbours", two_wrong, 2, 0, 1},
+      {"inside out, one triangle wound outside out", inside_out_but_one, 1, 1, 1},
+      {"two bodies, one inside out", two_bodies, 0, 1, 9},
+  };
+  for (const row& r : rows) {
+    built part = build(ascii_stl({{"cube", r.facets}}));
+    EXPECT_TRUE(part.stats.certified) << r.why;
+    EXPECT_EQ(part.stats.rewound, r.rewound) << r.why;
+    EXPECT_EQ(part.stats.turned_inside_out, r.turned) << r.why;
+    EXPECT_EQ(part.stats.inconsistent_edges, 0u) << r.why;
+    EXPECT_DOUBLE_EQ(part.stats.volume, r.volume) << r.why;
+    EXPECT_EQ(part.stats.edge_lines, r.volume == 1 ? 12u : 24u) << r.why;
+    // Every triangle turned is the cube's own, as written in the plain cube's part.
+    if (r.volume == 1) {
+      EXPECT_EQ(lines_of_type(part.part, '3'), lines_of_type(cube.part, '3')) << r.why;
+    }
+  }
+  // The inside-out cube in full: the certified cube, every winding reversed.
+  EXPECT_EQ(build(ascii_stl({{"cube", inside_out}})).part, cube.part);
+}
+
+TEST(PartBuilder, OpenMeshesAreNotRepairedNorCertified) {
+  std::vector<facet> open_flipped = box({0, 0, 0}, {1, 1, 1}, {5});
+  open_flipped[3] = reversed(open_flipped[3]);
+  std::vector<facet> open_inside_out;
+  for (const facet& f : box({0, 0, 0}, {1, 1, 1}, {5})) open_inside_out.push_back(reversed(f));
+  struct row {
+    const char* why;
+    std::vector<facet> facets;
+    std::uint64_t open, inconsistent;
   };
   const row rows[] = {
       // The four rim edges of the missing top are borders: lines, as the cube's edges are.
-      {"open box", box({0, 0, 0}, {1, 1, 1}, {5}), 4, 0, 12, NAN},
-      // The flipped triangle's three edges run the same way as its neighbours'; its crease
-      // is still judged by the geometry, so the face's diagonal gets no line.
-      {"one flipped triangle", flipped, 0, 3, 12, 1.0 - 1.0 / 3},
-      {"inside out", inside_out, 0, 0, 12, -1.0},
+      {"open box", box({0, 0, 0}, {1, 1, 1}, {5}), 4, 0},
+      // The flipped triangle's two edges inside run the same way as its neighbours'; its
+      // third is on the rim.
+      {"open box, one triangle flipped", open_flipped, 4, 2},
+      {"open box, inside out", open_inside_out, 4, 0},
   };
   for (const row& r : rows) {
-    built part = build(ascii_stl({{"box", r.facets}}));
+    built part = build(ascii_stl({{"box", r.facets}}), {.name = "test.dat", .quads = false});
     EXPECT_NE(part.part.find("\n0 BFC NOCERTIFY\n\n"), std::string::npos) << r.why;
-    EXPECT_EQ(part.part.find("CERTIFY CCW"), std::string::npos) << r.why;
     EXPECT_FALSE(part.stats.certified) << r.why;
     EXPECT_EQ(part.stats.open_edges, r.open) << r.why;
     EXPECT_EQ(part.stats.inconsistent_edges, r.inconsistent) << r.why;
     EXPECT_EQ(part.stats.crowded_edges, 0u) << r.why;
-    EXPECT_EQ(part.stats.edge_lines, r.edge_lines) << r.why;
-    EXPECT_EQ(part.stats.conditional_lines, 0u) << r.why;
-    if (!std::isnan(r.volume)) {
-      EXPECT_NEAR(part.stats.volume, r.volume, 1e-12) << r.why;
+    EXPECT_EQ(part.stats.rewound + part.stats.turned_inside_out, 0u) << r.why;
+    EXPECT_EQ(part.stats.edge_lines, 12u) << r.why;
+    // Written as read, windings and all.
+    std::vector<std::string> written = lines_of_type(part.part, '3');
+    ASSERT_EQ(written.size(), r.facets.size()) << r.why;
+    for (std::size_t t = 0; t < written.size(); ++t) {
+      std::string expected = "3 16";
+      for (const point& p : r.facets[t])
+        expected += " " + number(p[0]) + " " + number(p[1]) + " " + number(p[2]);
+      EXPECT_EQ(written[t], expected) << r.why;
     }
   }
+}
+
+// A 2 x 2 x 2 box whose top is cut at (1 0 2), the middle of its front edge, while its front
+// is not: the front's triangle along that edge is split there.
+std::vector<facet> t_junction_box() {
+  const point a{0, 0, 2}, m{1, 0, 2}, b{2, 0, 2}, c{2, 2, 2}, d{0, 2, 2};
+  std::vector<facet> facets = box({0, 0, 0}, {2, 2, 2}, {5});
+  facets.push_back({a, m, d});
+  facets.push_back({m, c, d});
+  facets.push_back({m, b, c});
+  return facets;
+}
+
+TEST(PartBuilder, TJunctionsAreSplitSoThatTheSurfaceCloses) {
+  built part = build(ascii_stl({{"box", t_junction_box()}}), {.name = "test.dat", .quads = false});
+  // The front's upper triangle becomes (0 0 0) (2 0 2) (1 0 2), in its place, and (0 0 0)
+  // (1 0 2) (0 0 2) at the end; the front's top edge gets two edge lines, the split none.
+  EXPECT_EQ(part.part.substr(part.part.find("0 // box")),
+            "0 // box\n\n"
+            "3 16 0 0 0 0 0 2 0 2 2\n"
+            "3 16 0 0 0 0 2 2 0 2 0\n"
+            "3 16 2 0 0 2 2 0 2 2 2\n"
+            "3 16 2 0 0 2 2 2 2 0 2\n"
+            "3 16 0 0 0 2 0 0 2 0 2\n"
+            "3 16 0 0 0 2 0 2 1 0 2\n"
+            "3 16 0 2 0 0 2 2 2 2 2\n"
+            "3 16 0 2 0 2 2 2 2 2 0\n"
+            "3 16 0 0 0 0 2 0 2 2 0\n"
+            "3 16 0 0 0 2 2 0 2 0 0\n"
+            "3 16 0 0 2 1 0 2 0 2 2\n"
+            "3 16 1 0 2 2 2 2 0 2 2\n"
+            "3 16 1 0 2 2 0 2 2 2 2\n"
+            "3 16 0 0 0 1 0 2 0 0 2\n"
+            "\n"
+            "2 24 0 0 0 0 0 2\n"
+            "2 24 0 0 2 0 2 2\n"
+            "2 24 0 2 2 0 2 0\n"
+            "2 24 0 2 0 0 0 0\n"
+            "2 24 2 0 0 2 2 0\n"
+            "2 24 2 2 0 2 2 2\n"
+            "2 24 2 2 2 2 0 2\n"
+            "2 24 2 0 2 2 0 0\n"
+            "2 24 0 0 0 2 0 0\n"
+            "2 24 2 0 2 1 0 2\n"
+            "2 24 0 2 2 2 2 2\n"
+            "2 24 2 2 0 0 2 0\n"
+            "2 24 0 0 2 1 0 2\n");
+  EXPECT_TRUE(part.stats.certified);
+  EXPECT_EQ(part.stats.split_t_junctions, 1u);
+  EXPECT_EQ(part.stats.open_edges, 0u);
+  EXPECT_EQ(part.stats.triangles, 14u);
+  EXPECT_DOUBLE_EQ(part.stats.volume, 8);
+}
+
+TEST(PartBuilder, TJunctionsWithinTheRoundingOnly) {
+  // The box's top cut at `cuts` on its front edge, the front not.
+  auto top_cut_at = [](std::vector<point> cuts) {
+    const point b{2, 0, 2}, c{2, 2, 2}, d{0, 2, 2};
+    std::vector<facet> facets = box({0, 0, 0}, {2, 2, 2}, {5});
+    point from{0, 0, 2};
+    for (const point& m : cuts) {
+      facets.push_back({from, m, d});
+      from = m;
+    }
+    facets.push_back({from, c, d});
+    facets.push_back({from, b, c});
+    return facets;
+  };
+  // A vertex off the edge by less than the rounding to `decimals` places is on it once rounded.
+  struct row {
+    const char* why;
+    std::vector<point> cuts;
+    int decimals;
+    std::uint64_t split, open;
+  };
+  const row rows[] = {
+      {"two vertices on one edge", {{0.5, 0, 2}, {1.5, 0, 2}}, 3, 2, 0},
+      {"a vertex off the edge by less than the rounding", {{1, 0.0004, 2}}, 3, 1, 0},
+      {"the same off by less than two decimals' rounding", {{1, 0.004, 2}}, 2, 1, 0},
+      // Its two open edges and the front's stay open.
+      {"a vertex off the edge by more than the rounding", {{1, 0.0006, 2}}, 3, 0, 3},
+      {"the same off by more than three decimals' rounding", {{1, 0.004, 2}}, 3, 0, 3},
+  };
+  for (const row& r : rows) {
+    built part = build(ascii_stl({{"box", top_cut_at(r.cuts)}}),
+                       {.name = "t.dat", .decimals = r.decimals, .quads = false});
+    EXPECT_EQ(part.stats.split_t_junctions, r.split) << r.why;
+    EXPECT_EQ(part.stats.open_edges, r.open) << r.why;
+    EXPECT_EQ(part.stats.certified, r.open == 0) << r.why;
+    EXPECT_EQ(part.stats.triangles, 10 + r.cuts.size() + 2 + r.split) << r.why;
+  }
+}
+
+TEST(PartBuilder, SliversAreCollapsed) {
+  // A 10 x 10 x 10 box whose top is cut through a vertex just inside its corner (0 0 10): two
+  // of the top's triangles are slivers, and the vertex moves into the corner.
+  const point a{0, 0, 10}, e{0.001, 0.001, 10}, b{10, 0, 10}, c{10, 10, 10}, d{0, 10, 10};
+  std::vector<facet> facets = box({0, 0, 0}, {10, 10, 10}, {5});
+  facets.push_back({a, b, e});
+  facets.push_back({e, b, c});
+  facets.push_back({e, c, d});
+  facets.push_back({a, e, d});
+  built part = build(ascii_stl({{"box", facets}}), {.name = "test.dat", .quads = false});
+  // The edge from the corner to the vertex goes with its two triangles; the other two take
+  // the corner in the vertex's place: the top is two triangles, as a box's.
+  EXPECT_EQ(part.part.substr(part.part.find("0 // box")),
+            "0 // box\n\n"
+            "3 16 0 0 0 0 0 10 0 10 10\n"
+            "3 16 0 0 0 0 10 10 0 10 0\n"
+            "3 16 10 0 0 10 10 0 10 10 10\n"
+            "3 16 10 0 0 10 10 10 10 0 10\n"
+            "3 16 0 0 0 10 0 0 10 0 10\n"
+            "3 16 0 0 0 10 0 10 0 0 10\n"
+            "3 16 0 10 0 0 10 10 10 10 10\n"
+            "3 16 0 10 0 10 10 10 10 10 0\n"
+            "3 16 0 0 0 0 10 0 10 10 0\n"
+            "3 16 0 0 0 10 10 0 10 0 0\n"
+            "3 16 0 0 10 10 0 10 10 10 10\n"
+            "3 16 0 0 10 10 10 10 0 10 10\n"
+            "\n"
+            "2 24 0 0 0 0 0 10\n"
+            "2 24 0 0 10 0 10 10\n"
+            "2 24 0 10 10 0 10 0\n"
+            "2 24 0 10 0 0 0 0\n"
+            "2 24 10 0 0 10 10 0\n"
+            "2 24 10 10 0 10 10 10\n"
+            "2 24 10 10 10 10 0 10\n"
+            "2 24 10 0 10 10 0 0\n"
+            "2 24 0 0 0 10 0 0\n"
+            "2 24 10 0 10 0 0 10\n"
+            "2 24 0 10 10 10 10 10\n"
+            "2 24 10 10 0 0 10 0\n");
+  EXPECT_TRUE(part.stats.certified);
+  EXPECT_EQ(part.stats.collapsed_slivers, 1u);
+  EXPECT_EQ(part.stats.slivers_left, 0u);
+  EXPECT_EQ(part.stats.triangles, 12u);
+  EXPECT_DOUBLE_EQ(part.stats.volume, 1000);
+}
+
+TEST(PartBuilder, SliversThatCannotBeCollapsedAreCounted) {
+  // On an open border no collapse keeps the surface closed: the sliver stays, counted.
+  const facet sliver = {point{0, 0, 0}, point{10, 0, 0}, point{5, 0.001, 0}};
+  built alone = build(ascii_stl({{"sliver", {sliver}}}));
+  EXPECT_EQ(alone.stats.slivers_left, 1u);
+  EXPECT_EQ(alone.stats.collapsed_slivers, 0u);
+  EXPECT_EQ(alone.stats.triangles, 1u);
 }
 
 TEST(PartBuilder, OpenBoxBordersGetEdgeLines) {

@@ -1,0 +1,138 @@
+// Winding repairs on closed pieces: triangles turned to agree with the rest of their piece,
+// and pieces of negative volume turned outside in, so that closed meshes certify.
+#include <algorithm>
+
+#include "part/mesh.hpp"
+
+namespace facetor {
+
+namespace {
+
+// What a corner's edge leads to: nothing (an open edge, or one of more than two triangles)
+// or the other triangle's corner + 1.
+constexpr std::uint32_t no_neighbour = 0;
+
+// Each triangle's state while its piece is walked.
+enum : std::uint8_t {
+  unseen = 0,
+  seen = 1,      // reached, wound as the piece's first triangle
+  seen_flip = 2  // reached, wound against the piece's first triangle
+};
+
+// A triangle's vertices in the other order, its normal turned round.
+void reverse(triangle& tri) {
+  std::swap(tri.v[1], tri.v[2]);
+  for (float& n : tri.normal) n = -n;
+}
+
+}  // namespace
+
+winding_counts repair_winding(part_mesh& mesh, std::span<edge_slot> edges) {
+  block_vector<triangle>& triangles = mesh.triangles;
+  const std::size_t count = triangles.size();
+  winding_counts counts;
+  if (count == 0) return counts;
+  // Open and crowded edges leave their corners without a neighbour.
+  page_array<std::uint32_t> neighbours(count * 3);
+  for (const edge_slot& e : edges) {
+    if (e.first == 0 || e.second == 0 || e.second == crowded) continue;
+    neighbours[e.first - 1] = e.second;
+    neighbours[e.second - 1] = e.first;
+  }
+
+  std::size_t kept = 0;
+  for (std::uint32_t t = 0; t < count; ++t) kept += triangles[t].colour != dropped;
+
+  page_array<std::uint8_t> state(count);
+  page_array<std::uint8_t> reversed(count);
+  page_array<std::uint32_t> queue(count, true, false, false);
+  std::size_t end = 0;
+  for (std::uint32_t first = 0; first < count; ++first) {
+    if (state[first] != unseen || triangles[first].colour == dropped) continue;
+    // The piece: every triangle reached through edges of two triangles, each marked with how
+    // it is wound against the first one. A piece is closed when no edge of it leads nowhere;
+    // one that cannot be wound consistently (a one-sided surface) is left as it is.
+    const std::size_t start = end;
+    queue[end++] = first;
+    state[first] = seen;
+    bool closed = true, orientable = true;
+    for (std::size_t head = start; head < end; ++head) {
+      const std::uint32_t t = queue[head];
+      for (std::uint32_t k = 0; k < 3; ++k) {
+        const std::uint32_t corner = neighbours[std::size_t{t} * 3 + k];
+        if (corner == no_neighbour) {
+          closed = false;
+          continue;
+        }
+        const std::uint32_t s = (corner - 1) / 3, ks = (corner - 1) % 3;
+        // Running the same way along the edge, the two are wound against each other.
+        const bool same_way = triangles[s].v[ks] == triangles[t].v[k];
+        const std::uint8_t wanted = same_way == (state[t] == seen) ? seen_flip : seen;
+        if (state[s] == unseen) {
+          state[s] = wanted;
+          queue[end++] = s;
+        } else if (state[s] != wanted) {
+          orientable = false;
+        }
+      }
+    }
+    // Only a closed piece is repaired: an open one is not certified whatever its winding.
+    if (!closed || !orientable) continue;
+    // The piece takes the winding of most of its triangles (by count, as an exporter's faults
+    // are a few triangles, not a large share of the area); on a tie, the first triangle's.
+    std::size_t flipped = 0;
+    for (std::size_t i = start; i < end; ++i) flipped += state[queue[i]] == seen_flip;
+    const std::uint8_t turned = flipped * 2 > end - start ? seen : seen_flip;
+    for (std::size_t i = start; i < end; ++i) {
+      if (state[queue[i]] != turned) continue;
+      reverse(triangles[queue[i]]);
+      reversed[queue[i]] ^= 1;
+      ++counts.rewound;
+    }
+    // The whole mesh's volume is known already when the piece is all of it, wound as it was.
+    scaled_sum six_volume = mesh.six_volume;
+    const std::size_t turning = turned == seen ? end - start - flipped : flipped;
+    if (end - start != kept || turning > 0) {
+      six_volume = {};
+      for (std::size_t i = start; i < end; ++i) {
+        const triangle& tri = triangles[queue[i]];
+        const point p[3] = {mesh.points[tri.v[0]], mesh.points[tri.v[1]], mesh.points[tri.v[2]]};
+        add_volume(six_volume, p, mesh.origin);
+      }
+    }
+    // Turned outside in piece by piece, not for the whole mesh: a part of two bodies, one of
+    // them inside out, would otherwise keep it so (or turn the good one) under a certificate.
+    // A closed cavity inside a body, whose walls rightly face inward, is turned too; it cannot
+    // be seen from outside, so its winding changes nothing on screen.
+    if (six_volume.divided(6) < 0) {
+      for (std::size_t i = start; i < end; ++i) {
+        reverse(triangles[queue[i]]);
+        reversed[queue[i]] ^= 1;
+      }
+      ++counts.turned_inside_out;
+    }
+  }
+  // Reversing (a, b, c) to (a, c, b) moves the edge of corner k to corner 2 - k.
+  for (edge_slot& e : edges) {
+    if (e.first == 0) continue;
+    for (std::uint32_t* corner : {&e.first, &e.second}) {
+      if (*corner == 0 || *corner == crowded) continue;
+      const std::uint32_t t = (*corner - 1) / 3, k = (*corner - 1) % 3;
+      if (reversed[t]) *corner = 3 * t + (2 - k) + 1;
+    }
+  }
+  return counts;
+}
+
+scaled_sum six_volume_of(const part_mesh& mesh) {
+  scaled_sum sum;
+  for (std::uint32_t t = 0; t < mesh.triangles.size(); ++t) {
+    const triangle& tri = mesh.triangles[t];
+    if (tri.colour == dropped) continue;
+    const point p[3] = {mesh.points[tri.v[0]], mesh.points[tri.v[1]], mesh.points[tri.v[2]]};
+    add_volume(sum, p, mesh.origin);
+  }
+  return sum;
+}
+
+}  // namespace facetor
