@@ -24,29 +24,33 @@ bool has_username(std::string_view author) {
 // certificate or why there is none.
 std::string part_summary(const part_stats& part) {
   auto count = [](std::uint64_t n, const char* what) { return std::to_string(n) + " " + what; };
+  auto counted = [](std::uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
   // Repairs are named only when there were any.
   std::string repairs;
-  auto repair = [&repairs](std::uint64_t n, const char* what) {
+  auto repair = [&](std::uint64_t n, const char* one, const char* many) {
     if (n == 0) return;
-    repairs += (repairs.empty() ? "repaired: " : ", ") + std::to_string(n) + " " + what;
+    repairs += (repairs.empty() ? "repaired: " : ", ") + counted(n, one, many);
   };
-  repair(part.split_t_junctions, "T-junctions split");
-  repair(part.rewound, "triangles rewound");
-  repair(part.turned_inside_out, "pieces turned outside in");
-  repair(part.collapsed_slivers, "slivers collapsed");
-  repair(part.slivers_left, "slivers left");
+  repair(part.split_t_junctions, "T-junction split", "T-junctions split");
+  repair(part.rewound, "triangle rewound", "triangles rewound");
+  repair(part.turned_inside_out, "piece turned outside in", "pieces turned outside in");
+  repair(part.collapsed_slivers, "sliver collapsed", "slivers collapsed");
+  repair(part.slivers_left, "sliver left", "slivers left");
   if (!repairs.empty()) repairs += "; ";
   std::string text =
       "part: triangles dropped: " + count(part.degenerate, "degenerate (zero area), ") +
-      count(part.duplicate, "duplicate; ") + repairs + count(part.quads, "quads; lines: ") +
-      count(part.edge_lines, "edge, ") + count(part.conditional_lines, "conditional; BFC ");
+      count(part.duplicate, "duplicate; ") + repairs + counted(part.quads, "quad", "quads") +
+      "; lines: " + count(part.edge_lines, "edge, ") +
+      count(part.conditional_lines, "conditional; BFC ");
   if (part.certified) return text + "CERTIFY CCW";
   text += "NOCERTIFY: ";
   std::string why;
-  auto add = [&why](std::uint64_t n, const char* one, const char* many) {
+  auto add = [&](std::uint64_t n, const char* one, const char* many) {
     if (n == 0) return;
     if (!why.empty()) why += ", ";
-    why += std::to_string(n) + " " + (n == 1 ? one : many);
+    why += counted(n, one, many);
   };
   add(part.open_edges, "open edge", "open edges");
   add(part.inconsistent_edges, "inconsistently wound edge", "inconsistently wound edges");

@@ -412,6 +412,43 @@ TEST(Part, OriginMovesTheBoundingBoxByRoundedAmounts) {
   }
 }
 
+TEST(Part, StatsNameEachRepair) {
+  // An exporter's cube with every facet wound the other way (inside out), and with two facets
+  // only (wound against their neighbours): both are mended and certified.
+  auto rewound = [](const std::string& stl, int every) {
+    std::istringstream in(stl);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    int facet = 0;
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i)
+      if (lines[i].find("vertex") != std::string::npos) {
+        if (facet++ % every == 0) std::swap(lines[i + 1], lines[i + 2]);
+        i += 2;
+      }
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+  };
+  const std::string cube = read_file(fixtures + "/cube_admesh.stl");
+  struct row {
+    std::string stl;
+    std::string repaired;
+  };
+  const row rows[] = {
+      {cube, "0 duplicate; 6 quads;"},  // nothing to mend
+      {rewound(cube, 1), "0 duplicate; repaired: 1 piece turned outside in; 6 quads;"},
+      {rewound(cube, 6), "0 duplicate; repaired: 2 triangles rewound; 6 quads;"},
+  };
+  for (const row& r : rows) {
+    process_result run = run_facetor({"--part", "--stats", "-q", "-", "-"}, ".", r.stl);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_NE(run.err.find(r.repaired), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("BFC CERTIFY CCW"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, run_facetor({"--part", "-q", "-", "-"}, ".", cube).out)
+        << "the same part as the cube's";
+  }
+}
+
 TEST(Part, ColourOptionWorksWithAndWithoutPart) {
   const std::string triangle = "vertex 1 2 3\nvertex 4 5 6\nvertex 7 9 9\nendloop\n";
   EXPECT_EQ(run_facetor({"--colour", "4", "-", "-"}, ".", triangle).out, "3 4 1 2 3 4 5 6 7 9 9\n");
