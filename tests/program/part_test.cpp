@@ -115,6 +115,20 @@ TEST(Part, BrickScaledAndTurnedUprightIsCertified) {
   EXPECT_EQ(check_lines_against_triangles(plain.out), "");
 }
 
+TEST(Part, BundledBrickAsALibraryPart) {
+  // The whole part, byte for byte: a 1 x 2 brick drawn in millimetres with +Z up, standing as
+  // library parts stand (the top at y = 0, centred), its faces as quads, its studs' sides with
+  // conditional lines, every number of at most three decimals.
+  temp_dir dir;
+  process_result run =
+      run_facetor({"--part", "-q", "--units", "mm", "--z-up", "--origin", "top", "--title",
+                   "Brick 1 x 2", "--author", "Ann Example [annex]", brick, "brick.dat"},
+                  dir.path);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(read_file(dir / "brick.dat"), read_file(fixtures + "/brick.dat"));
+}
+
 TEST(Part, EveryLineOfEveryFixtureLiesOnItsTriangles) {
   for (const char* name : {"cube_openscad", "cube_admesh", "cube_assimp", "cube_meshio",
                            "cube_openscad_binary", "parts", "odd_numbers", "dropped_groups"}) {
