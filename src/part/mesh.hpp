@@ -209,9 +209,9 @@ line_counts choose_lines(part_mesh& mesh, std::span<const edge_slot> edges, doub
 // Repairs (junctions.cpp, slivers.cpp, winding.cpp), between pairing and lines. Splits each
 // triangle whose open edge a path of other open edges runs along, through the vertices on it
 // within `tolerance`; at most one edge a triangle: pair again and call again while it splits.
-// Returns the vertices split at.
-std::uint64_t split_t_junctions(part_mesh& mesh, std::span<const edge_slot> edges,
-                                double tolerance);
+// Where there are open edges it frees `edges` once it knows them, for the search to take its
+// memory: pair again whenever it comes back empty. Returns the vertices split at.
+std::uint64_t split_t_junctions(part_mesh& mesh, page_array<edge_slot>& edges, double tolerance);
 // Collapses the shortest edge of each triangle with an angle under 0.025 degrees where the
 // surface stays closed and nothing turns over; the edges need pairing again after any.
 struct sliver_counts {

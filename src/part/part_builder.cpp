@@ -54,12 +54,11 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   const double junction_tolerance = std::sqrt(3.0) * 0.5 * std::pow(10.0, -s.decimals);
   bool changed = false;
   for (int pass = 0; pass < 4; ++pass) {
-    const std::uint64_t split = split_t_junctions(mesh, edges.span(), junction_tolerance);
+    const std::uint64_t split = split_t_junctions(mesh, edges, junction_tolerance);
+    if (edges.size() == 0) edges = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
     if (split == 0) break;
     stats.split_t_junctions += split;
     changed = true;
-    edges = {};
-    edges = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
   }
   const sliver_counts slivers = collapse_slivers(mesh);
   stats.collapsed_slivers = slivers.collapsed;
