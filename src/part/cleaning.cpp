@@ -59,6 +59,7 @@ std::uint64_t drop_duplicates(part_mesh& mesh) {
   };
   std::uint64_t count = 0;
   for (std::uint32_t t = 0; t < triangles.size(); ++t) {
+    if (triangles[t].colour == dropped) continue;
     const std::array<std::uint32_t, 3> key = sorted(t);
     const std::uint64_t tag = mix(mix(mix(mesh.seed ^ key[0]) ^ key[1]) ^ key[2]) >> 32;
     std::size_t i = tag & mask;

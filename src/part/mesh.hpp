@@ -180,7 +180,7 @@ struct part_mesh {
 // not finite): such a triangle is dropped as it comes.
 bool has_area(const point (&p)[3], float (&normal)[3]);
 // Marks every triangle with the vertices of an earlier one as dropped, takes its volume back
-// out, and returns how many there were.
+// out, and returns how many there were. Triangles dropped already are passed over.
 std::uint64_t drop_duplicates(part_mesh& mesh);
 
 // Edges and lines (edges.cpp). The triangles that have each edge, found through a hash of its

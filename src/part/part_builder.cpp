@@ -68,7 +68,15 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
     edges = {};
     edges = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
   }
-  if (changed) mesh.six_volume = six_volume_of(mesh);
+  if (changed) {
+    // Pieces of two splits may repeat each other, or a triangle a collapse moved.
+    if (const std::uint64_t repeated = drop_duplicates(mesh); repeated > 0) {
+      stats.duplicate += repeated;
+      edges = {};
+      edges = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
+    }
+    mesh.six_volume = six_volume_of(mesh);
+  }
   const winding_counts winding = repair_winding(mesh, edges.span());
   stats.rewound = winding.rewound;
   stats.turned_inside_out = winding.turned_inside_out;
