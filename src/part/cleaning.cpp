@@ -11,9 +11,9 @@ namespace facetor {
 
 namespace {
 
-// Three points "on one line" within the precision of six significant digits: the height over
-// the longest side is below 1e-9 of that side. Written text carries about 1e-6 relative
-// precision, and reading it back about 1e-16, so this tells flat from thin in practice.
+// Three points "on one line": the height over the longest side is below 1e-9 of that side.
+// Rounded coordinates are exact to about 1e-16 of their size, so this tells a triangle that
+// rounding flattened from a thin one (which the slivers' repair judges by its angles).
 constexpr double flatness = 1e-9;
 
 void sort3(std::uint32_t (&v)[3]) {
