@@ -36,6 +36,9 @@ constexpr ref_option ref_options[] = {{"help", 'h', ""},
                                       {"license", 0, "license"},
                                       {"category", 0, "category"},
                                       {"solid-colours", 0, ""},
+                                      {"decimals", 0, "number of decimals"},
+                                      {"origin", 0, "origin"},
+                                      {"no-quads", 0, ""},
                                       {"edges", 0, "edge angle"},
                                       {"colour", 0, "colour"},
                                       {"each", 0, ""},
@@ -74,6 +77,19 @@ std::string lower_case(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return text;
+}
+
+// An integer token's value, saturated far above any limit; -1 when it is no integer token.
+long integer_value(const std::string& value) {
+  std::size_t at = !value.empty() && (value[0] == '+' || value[0] == '-');
+  bool integer = at < value.size();
+  long number = 0;
+  for (; at < value.size() && integer; ++at) {
+    integer = value[at] >= '0' && value[at] <= '9';
+    number = std::min(number * 10 + (value[at] - '0'), 100000L);
+  }
+  if (!integer) return -1;
+  return !value.empty() && value[0] == '-' ? -number : number;
 }
 
 struct ref_reading {
@@ -120,22 +136,32 @@ struct ref_reading {
       }
       if (each_only.empty()) each_only = "--" + std::string(option.name);
     } else if (option.name == "colour") {
-      // An integer token, its value saturated far above 511.
-      std::size_t at = !value.empty() && (value[0] == '+' || value[0] == '-');
-      bool integer = at < value.size();
-      long colour = 0;
-      for (; at < value.size() && integer; ++at) {
-        integer = value[at] >= '0' && value[at] <= '9';
-        colour = std::min(colour * 10 + (value[at] - '0'), 100000L);
-      }
-      if (!value.empty() && value[0] == '-') colour = -colour;
-      if (!integer || colour < 0 || colour > 511)
-        return bad("Invalid colour " + shown(value) + ".");
+      const long colour = integer_value(value);
+      if (colour < 0 || colour > 511) return bad("Invalid colour " + shown(value) + ".");
       line.options.colour = int(colour);
       colour_given = true;
     } else if (option.name == "title" || option.name == "author" || option.name == "edges" ||
                option.name == "license" || option.name == "category" ||
-               option.name == "solid-colours") {
+               option.name == "solid-colours" || option.name == "decimals" ||
+               option.name == "origin" || option.name == "no-quads") {
+      if (option.name == "decimals") {
+        const long decimals = integer_value(value);
+        if (decimals < 0 || decimals > 6)
+          return bad("Invalid number of decimals " + shown(value) + " (0 to 6).");
+        line.part_header.decimals = int(decimals);
+      }
+      if (option.name == "origin") {
+        const std::string where = lower_case(value);
+        if (where == "top")
+          line.part_header.origin = part_origin::top;
+        else if (where == "centre" || where == "center")
+          line.part_header.origin = part_origin::centre;
+        else if (where == "keep")
+          line.part_header.origin = part_origin::keep;
+        else
+          return bad("Invalid origin " + shown(value) + " (top, centre or keep).");
+      }
+      if (option.name == "no-quads") line.part_header.quads = false;
       if (option.name == "title") {
         // At most 64 characters: UTF-8 bytes other than continuation bytes.
         std::size_t characters = 0;
@@ -292,6 +318,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     line.part_header.license == expected.part_header.license &&
                     line.part_header.category == expected.part_header.category &&
                     line.part_header.solid_colours == expected.part_header.solid_colours &&
+                    line.part_header.decimals == expected.part_header.decimals &&
+                    line.part_header.origin == expected.part_header.origin &&
+                    line.part_header.quads == expected.part_header.quads &&
                     line.part_header.colour == expected.part_header.colour &&
                     ref::same(line.part_header.edge_angle, expected.part_header.edge_angle),
                 "the part's header and angle");
