@@ -69,14 +69,6 @@ double crease_uncertainty(point a, point b, point c, point d, double rounding) {
   return std::sqrt(3.0) * sum;
 }
 
-// Half a unit of the last of `decimals` places.
-double rounding_of(int decimals) {
-  double unit = 1;
-  for (int i = 0; i < decimals; ++i) unit /= 10;
-  for (int i = 0; i > decimals; --i) unit *= 10;
-  return unit / 2;
-}
-
 // Where the search for the edge from `low` to `high` starts.
 std::size_t slot_of(std::uint32_t low, std::uint32_t high, std::uint64_t seed, std::size_t mask) {
   return static_cast<std::size_t>(mix(mix(std::uint64_t{low} << 32 | high) ^ seed) & mask);

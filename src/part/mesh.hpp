@@ -70,6 +70,14 @@ inline int unit_exponent(std::span<const double> values) {
   return biased > 0 ? 1023 - biased : -std::ilogb(largest);
 }
 
+// Half a unit of the last of `decimals` places.
+inline double rounding_of(int decimals) {
+  double unit = 1;
+  for (int i = 0; i < decimals; ++i) unit /= 10;
+  for (int i = 0; i > decimals; --i) unit *= 10;
+  return unit / 2;
+}
+
 // A sum of terms of any size, kept as a value times a power of two: each term comes scaled
 // near unit size with the power that undoes it, so that volumes of meshes near 1e-300 or
 // 1e300 neither vanish nor overflow. Powers of two scale every result exactly, so for a mesh

@@ -51,7 +51,7 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   // triangles. A triangle is split at one edge a pass: a few passes close any real seam. A
   // vertex splits an edge when the rounding of its coordinates and the edge's ends (half a
   // unit of the last decimal each way) could have moved it off.
-  const double junction_tolerance = std::sqrt(3.0) * 0.5 * std::pow(10.0, -s.decimals);
+  const double junction_tolerance = std::sqrt(3.0) * rounding_of(s.decimals);
   bool changed = false;
   for (int pass = 0; pass < 4; ++pass) {
     const std::uint64_t split = split_t_junctions(mesh, edges, junction_tolerance);
