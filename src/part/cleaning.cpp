@@ -26,17 +26,22 @@ void sort3(std::uint32_t (&v)[3]) {
 
 bool has_area(const point (&p)[3], float (&normal)[3]) {
   const double xyz[9] = {p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z, p[2].x, p[2].y, p[2].z};
-  // The sides brought near unit size before they are squared or multiplied, so that no mesh is
-  // too small or too large for its products; by powers of two, which scale every result
-  // exactly and change nothing for a mesh of ordinary size.
-  const int to_unit = unit_exponent(xyz);
-  const point q[3] = {scaled(p[0], to_unit), scaled(p[1], to_unit), scaled(p[2], to_unit)};
-  point u = q[1] - q[0], w = q[2] - q[0], s = q[2] - q[1];
-  const double sides[6] = {u.x, u.y, u.z, w.x, w.y, w.z};
-  const int sides_to_unit = unit_exponent(sides);
-  u = scaled(u, sides_to_unit);
-  w = scaled(w, sides_to_unit);
-  s = scaled(s, sides_to_unit);
+  point u = p[1] - p[0], w = p[2] - p[0], s = p[2] - p[1];
+  if (!ordinary_size(xyz)) {
+    // The sides brought near unit size before they are squared or multiplied, so that no mesh
+    // is too small or too large for its products; by powers of two, which scale every result
+    // exactly.
+    const int to_unit = unit_exponent(xyz);
+    const point q[3] = {scaled(p[0], to_unit), scaled(p[1], to_unit), scaled(p[2], to_unit)};
+    u = q[1] - q[0];
+    w = q[2] - q[0];
+    s = q[2] - q[1];
+    const double sides[6] = {u.x, u.y, u.z, w.x, w.y, w.z};
+    const int sides_to_unit = unit_exponent(sides);
+    u = scaled(u, sides_to_unit);
+    w = scaled(w, sides_to_unit);
+    s = scaled(s, sides_to_unit);
+  }
   const point n = cross(u, w);
   const double longest = std::max({dot(u, u), dot(w, w), dot(s, s)});
   const double twice_area = std::sqrt(dot(n, n));

@@ -74,93 +74,140 @@ std::size_t slot_of(std::uint32_t low, std::uint32_t high, std::uint64_t seed, s
   return static_cast<std::size_t>(mix(mix(std::uint64_t{low} << 32 | high) ^ seed) & mask);
 }
 
+// An edge seen: its vertices, low < high, and the corner + 1 of the first triangle that has
+// it (0: an empty slot). What more triangles it has is kept in the links.
+struct edge_slot {
+  std::uint32_t low, high, first;
+};
+
+// Edges are looked up a batch of triangles at a time, their slots loaded into the caches
+// first: a large mesh's table is far larger than the caches, and the loads then wait side by
+// side instead of one after another.
+constexpr std::uint32_t batch = 16;
+
 }  // namespace
 
-// The slots of every edge of the triangles kept, in no order; the table starts at the size that
-// the edges of `vertices` vertices likely need, so that it seldom grows (growing holds the old
-// table and the new one at once), and doubles at three quarters full.
-page_array<edge_slot> pair_edges(const block_vector<triangle>& triangles, std::size_t vertices,
-                                 std::uint64_t seed) {
+// The table starts at the size that the edges of `vertices` vertices likely need, so that it
+// seldom grows (growing holds the old table and the new one at once), and doubles at three
+// quarters full; it is gone once the edges are paired.
+page_array<std::uint32_t> pair_edges(const block_vector<triangle>& triangles, std::size_t vertices,
+                                     std::uint64_t seed) {
+  page_array<std::uint32_t> links(3 * triangles.size());
   // A closed surface of genus g has V + T - 2 + 2g edges; triangles that share no edge have 3 T.
   const std::size_t likely_edges = std::min(3 * triangles.size(), vertices + triangles.size());
   page_array<edge_slot> slots(std::max<std::size_t>(1024, std::bit_ceil(likely_edges * 4 / 3 + 1)),
                               true, true);
   std::size_t filled = 0;
-  for (std::uint32_t t = 0; t < triangles.size(); ++t) {
-    const triangle& tri = triangles[t];
-    if (tri.colour == dropped) continue;
-    for (std::uint32_t k = 0; k < 3; ++k) {
-      if ((filled + 1) * 4 > slots.size() * 3) {
-        page_array<edge_slot> old = std::move(slots);
-        slots = page_array<edge_slot>(old.size() * 2, true, true);
-        for (const edge_slot& e : old.span()) {
-          if (e.first == 0) continue;
-          std::size_t i = slot_of(e.low, e.high, seed, slots.size() - 1);
-          while (slots[i].first != 0) i = (i + 1) & (slots.size() - 1);
-          slots[i] = e;
-        }
+  auto grow = [&] {
+    page_array<edge_slot> old = std::move(slots);
+    slots = page_array<edge_slot>(old.size() * 2, true, true);
+    for (const edge_slot& e : old.span()) {
+      if (e.first == 0) continue;
+      std::size_t i = slot_of(e.low, e.high, seed, slots.size() - 1);
+      while (slots[i].first != 0) i = (i + 1) & (slots.size() - 1);
+      slots[i] = e;
+    }
+  };
+  // A corner of an edge seen before: the second triangle is linked with the first, a third
+  // makes the edge crowded.
+  auto link = [&links](std::uint32_t first, std::uint32_t corner) {
+    const std::uint32_t before = links[first];
+    if (before == 0) {
+      links[first] = corner + 1;
+      links[corner] = first + 1;
+      return;
+    }
+    if (is_partner(before)) {
+      links[first] = crowded_first;
+      links[before - 1] = crowded;
+    }
+    links[corner] = crowded;
+  };
+  std::size_t starts[3 * batch];
+  const auto count = static_cast<std::uint32_t>(triangles.size());
+  for (std::uint32_t begin = 0; begin < count; begin += batch) {
+    const std::uint32_t end = std::min(count, begin + batch);
+    if ((filled + 3 * batch) * 4 > slots.size() * 3) grow();
+    const std::size_t mask = slots.size() - 1;
+    for (std::uint32_t t = begin; t < end; ++t) {
+      const triangle& tri = triangles[t];
+      for (std::uint32_t k = 0; k < 3; ++k) {
+        const std::uint32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
+        std::size_t& i = starts[3 * (t - begin) + k];
+        i = slot_of(std::min(a, b), std::max(a, b), seed, mask);
+        load_early(&slots[i]);
       }
-      std::uint32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
-      std::uint32_t low = std::min(a, b), high = std::max(a, b);
-      std::size_t i = slot_of(low, high, seed, slots.size() - 1);
-      while (slots[i].first != 0 && (slots[i].low != low || slots[i].high != high))
-        i = (i + 1) & (slots.size() - 1);
-      edge_slot& e = slots[i];
-      const std::uint32_t corner = 3 * t + k + 1;
-      if (e.first == 0) {
-        e = {low, high, corner, 0};
-        ++filled;
-      } else {
-        e.second = e.second == 0 ? corner : crowded;
+    }
+    for (std::uint32_t t = begin; t < end; ++t) {
+      const triangle& tri = triangles[t];
+      if (tri.colour == dropped) continue;
+      for (std::uint32_t k = 0; k < 3; ++k) {
+        const std::uint32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
+        const std::uint32_t low = std::min(a, b), high = std::max(a, b);
+        std::size_t i = starts[3 * (t - begin) + k];
+        while (slots[i].first != 0 && (slots[i].low != low || slots[i].high != high))
+          i = (i + 1) & mask;
+        edge_slot& e = slots[i];
+        const std::uint32_t corner = 3 * t + k;
+        if (e.first == 0) {
+          e = {low, high, corner + 1};
+          ++filled;
+        } else {
+          link(e.first - 1, corner);
+        }
       }
     }
   }
-  return slots;
+  return links;
 }
 
-line_counts choose_lines(part_mesh& mesh, std::span<const edge_slot> edges, double edge_angle,
+line_counts choose_lines(part_mesh& mesh, std::span<const std::uint32_t> links, double edge_angle,
                          int decimals, page_array<std::uint32_t>& fourth_vertices) {
   block_vector<triangle>& triangles = mesh.triangles;
   const angle_limit edge_limit = limit_of(edge_angle);
   const angle_limit coplanar_limit = limit_of(coplanar_angle);
   const double rounding = rounding_of(decimals);
   line_counts counts;
-  for (const edge_slot& e : edges) {
-    if (e.first == 0) continue;
-    const std::uint32_t t = (e.first - 1) / 3, k = (e.first - 1) % 3;
+  for (std::uint32_t t = 0; t < triangles.size(); ++t) {
     triangle& tri = triangles[t];
-    // The first triangle of a quad has its shared edge first; the quad hides that edge.
-    if (tri.quad == k + 1) continue;
-    edge_line line = edge_line_2;
-    if (e.second != 0 && e.second != crowded) {
-      const std::uint32_t s = (e.second - 1) / 3, ks = (e.second - 1) % 3;
-      const triangle& other = triangles[s];
-      if (other.colour == tri.colour) {
-        // Running the same way along the edge, one of the two is wound the wrong way.
-        const bool same_way = other.v[ks] == tri.v[k];
-        crease c = crease_between(tri, other, same_way);
-        // Nearly flat is no line whatever the edge angle, even one below the flat limit. A
-        // crease sharper than the limit by no more than the rounding can have turned it
-        // counts as at the limit, so that the facets of one ring get one kind of line.
-        if (!sharper(c, coplanar_limit)) {
-          line = no_line;
-        } else if (!sharper(c, edge_limit)) {
-          line = conditional_line_5;
-        } else {
-          const double uncertainty = crease_uncertainty(
-              mesh.points[tri.v[k]], mesh.points[tri.v[(k + 1) % 3]],
-              mesh.points[tri.v[(k + 2) % 3]], mesh.points[other.v[(ks + 2) % 3]], rounding);
-          const double degrees = std::atan2(c.across, c.along) * degrees_per_radian;
-          line = degrees > edge_angle + uncertainty * degrees_per_radian ? edge_line_2
-                                                                         : conditional_line_5;
+    if (tri.colour == dropped) continue;
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      const std::uint32_t link = links[std::size_t{t} * 3 + k];
+      // Each edge once, at the corner it belongs to; the first triangle of a quad has its
+      // shared edge first, and the quad hides that edge.
+      if (link == crowded || (is_partner(link) && (link - 1) / 3 < t) || tri.quad == k + 1)
+        continue;
+      edge_line line = edge_line_2;
+      if (is_partner(link)) {
+        const std::uint32_t s = (link - 1) / 3, ks = (link - 1) % 3;
+        const triangle& other = triangles[s];
+        if (other.colour == tri.colour) {
+          // Running the same way along the edge, one of the two is wound the wrong way.
+          const bool same_way = other.v[ks] == tri.v[k];
+          crease c = crease_between(tri, other, same_way);
+          // Nearly flat is no line whatever the edge angle, even one below the flat limit. A
+          // crease sharper than the limit by no more than the rounding can have turned it
+          // counts as at the limit, so that the facets of one ring get one kind of line.
+          if (!sharper(c, coplanar_limit)) {
+            line = no_line;
+          } else if (!sharper(c, edge_limit)) {
+            line = conditional_line_5;
+          } else {
+            const double uncertainty = crease_uncertainty(
+                mesh.points[tri.v[k]], mesh.points[tri.v[(k + 1) % 3]],
+                mesh.points[tri.v[(k + 2) % 3]], mesh.points[other.v[(ks + 2) % 3]], rounding);
+            const double degrees = std::atan2(c.across, c.along) * degrees_per_radian;
+            line = degrees > edge_angle + uncertainty * degrees_per_radian ? edge_line_2
+                                                                           : conditional_line_5;
+          }
         }
+        if (line == conditional_line_5)
+          fourth_vertices[std::size_t{t} * 3 + k] = other.v[(ks + 2) % 3];
       }
-      if (line == conditional_line_5)
-        fourth_vertices[std::size_t{t} * 3 + k] = other.v[(ks + 2) % 3];
+      tri.lines |= static_cast<std::uint8_t>(line << (2 * k));
+      counts.edge += line == edge_line_2;
+      counts.conditional += line == conditional_line_5;
     }
-    tri.lines |= static_cast<std::uint8_t>(line << (2 * k));
-    counts.edge += line == edge_line_2;
-    counts.conditional += line == conditional_line_5;
   }
   return counts;
 }

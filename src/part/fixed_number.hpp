@@ -3,8 +3,11 @@
 // part's vertices are welded: two coordinates are one when their texts are equal.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace facetor {
 
@@ -33,7 +36,54 @@ std::to_chars_result format_fixed_plain(char* first, char* last, double value, i
 // The double nearest to the text format_fixed writes for (`value`, `decimals`), zero always
 // +0: two values have equal texts exactly when their rounded values are equal (and so have
 // equal bits), so the rounded value serves as a welding key. NaN and infinity come back as
-// they are.
+// they are. Inline, as every vertex of a part is rounded.
 double round_fixed(double value, int decimals);
+
+// The same by the plain way: formatted by format_fixed_plain and read back. For values that
+// round_fixed's fast path cannot take, and as its reference.
+double round_fixed_plain(double value, int decimals);
+
+namespace fixed_detail {
+
+inline constexpr double powers_of_ten[max_fixed_decimals + 1] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+
+// Below 2^52 a double's fractional part is a multiple of half a unit or finer, which the
+// rounding below relies on.
+inline constexpr double fast_limit = 4503599627370496.0;  // 2^52
+
+// `magnitude` (not negative) times 10^decimals rounded to the nearest integer, ties to even
+// as printf breaks them, when that product is below 2^52; false otherwise (NaN too).
+//
+// The product in doubles is rounded, but it is off by at most half a unit of its last place,
+// and below 2^52 its fraction is then either exactly one half or at least one unit away from
+// it: so only an exact half can round the wrong way. There fma gives the exact error of the
+// product, whose sign says on which side of the half the true product lies.
+inline bool round_units(double magnitude, int decimals, std::uint64_t& units) {
+  const double scale = powers_of_ten[decimals];
+  const double product = magnitude * scale;
+  if (!(product < fast_limit)) return false;
+  units = static_cast<std::uint64_t>(product);
+  const double fraction = product - static_cast<double>(units);  // exact
+  if (fraction > 0.5) {
+    ++units;
+  } else if (fraction == 0.5) {
+    const double error = std::fma(magnitude, scale, -product);
+    if (error > 0 || (error == 0 && units % 2 == 1)) ++units;
+  }
+  return true;
+}
+
+}  // namespace fixed_detail
+
+inline double round_fixed(double value, int decimals) {
+  decimals = std::clamp(decimals, 0, max_fixed_decimals);
+  std::uint64_t units;
+  if (!fixed_detail::round_units(std::fabs(value), decimals, units))
+    return round_fixed_plain(value, decimals);
+  if (units == 0) return 0;
+  // Both exact (below 2^52 and 10^6): one correctly rounded division gives the nearest.
+  const double rounded = static_cast<double>(units) / fixed_detail::powers_of_ten[decimals];
+  return std::signbit(value) ? -rounded : rounded;
+}
 
 }  // namespace facetor

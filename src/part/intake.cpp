@@ -64,8 +64,9 @@ void part_builder::triangle(int colour, std::span<const float, 9> xyz) {
 
 bool part_builder::finish() {
   state& s = *state_;
-  // The table is needed no more: its memory is free for the next phases.
+  // The tables are needed no more: their memory is free for the next phases.
   s.welding.reset();
+  s.recent.reset();
   return !s.too_large;
 }
 
@@ -73,9 +74,15 @@ void part_builder::state::take(int colour, const vertex (&corners)[3]) {
   triangle_since_header = true;
   if (colour < 0 || colour >= dropped || too_large) return;
   point p[3];
-  for (int k = 0; k < 3; ++k)
-    p[k] = {round_fixed(corners[k][0], decimals), round_fixed(corners[k][1], decimals),
-            round_fixed(corners[k][2], decimals)};
+  std::optional<std::uint32_t> known[3];
+  std::size_t slots[3];
+  for (int k = 0; k < 3; ++k) {
+    known[k] = recent->find(corners[k], slots[k]);
+    p[k] = known[k]
+               ? mesh.points[*known[k]]
+               : point{round_fixed(corners[k][0], decimals), round_fixed(corners[k][1], decimals),
+                       round_fixed(corners[k][2], decimals)};
+  }
   facetor::triangle t{};
   // Rounding may leave a triangle flat, or with two corners at one point: it is dropped then.
   if (!has_area(p, t.normal)) {
@@ -83,12 +90,15 @@ void part_builder::state::take(int colour, const vertex (&corners)[3]) {
     return;
   }
   for (int k = 0; k < 3; ++k) {
-    std::optional<std::uint32_t> v = vertex_of(p[k]);
-    if (!v) {
-      too_large = true;
-      return;
+    if (!known[k]) {
+      known[k] = vertex_of(p[k]);
+      if (!known[k]) {
+        too_large = true;
+        return;
+      }
+      recent->add(slots[k], corners[k], *known[k]);
     }
-    t.v[k] = *v;
+    t.v[k] = *known[k];
   }
   if (mesh.triangles.size() >= limits.triangles) {
     too_large = true;

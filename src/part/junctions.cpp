@@ -112,19 +112,24 @@ std::uint32_t walk(const part_mesh& mesh, const open_edges_by_vertex& index, con
 
 }  // namespace
 
-std::uint64_t split_t_junctions(part_mesh& mesh, page_array<edge_slot>& edges, double tolerance) {
+std::uint64_t split_t_junctions(part_mesh& mesh, page_array<std::uint32_t>& links,
+                                double tolerance) {
   block_vector<triangle>& triangles = mesh.triangles;
+  // The open edges in the triangles' order: the pieces of split triangles are added in it.
   std::size_t open_count = 0;
-  for (const edge_slot& e : edges.span()) open_count += e.first != 0 && e.second == 0;
-  if (open_count == 0) return 0;
-  // The open edges in the triangles' order, not the table's, which the seed shuffles: the
-  // pieces of split triangles are added in this order.
   page_array<std::uint8_t> open_corners(triangles.size());
-  for (const edge_slot& e : edges.span())
-    if (e.first != 0 && e.second == 0)
-      open_corners[(e.first - 1) / 3] |= static_cast<std::uint8_t>(1 << (e.first - 1) % 3);
-  // The table is needed no more: on a mesh of many open edges the index below would add to it.
-  edges = {};
+  for (std::uint32_t t = 0; t < triangles.size(); ++t) {
+    if (triangles[t].colour == dropped) continue;
+    for (std::uint32_t k = 0; k < 3; ++k)
+      if (links[std::size_t{t} * 3 + k] == 0) {
+        open_corners[t] |= static_cast<std::uint8_t>(1 << k);
+        ++open_count;
+      }
+  }
+  if (open_count == 0) return 0;
+  // The links are needed no more: on a mesh of many open edges the index below would add to
+  // them.
+  links = {};
   const open_edges_by_vertex index =
       by_vertex(triangles, open_corners.span(), open_count, mesh.points.size());
 

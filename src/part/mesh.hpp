@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -70,6 +71,17 @@ inline int unit_exponent(std::span<const double> values) {
   return biased > 0 ? 1023 - biased : -std::ilogb(largest);
 }
 
+// Whether every one of `values` is within 2^64 of zero (none is NaN or infinite). The geometry
+// here brings its values near unit size before multiplying them, so that meshes near 1e-300
+// or 1e300 work too; rounded coordinates of ordinary size, which differ by at least 10^-6 where
+// they differ, stay far from both ends of a double's range in every product, and there that
+// scaling, by powers of two, changes no bit of any result. It is left out for them.
+inline bool ordinary_size(std::span<const double> values) {
+  bool ordinary = true;
+  for (double v : values) ordinary &= std::abs(v) <= 0x1p64;
+  return ordinary;
+}
+
 // Half a unit of the last of `decimals` places.
 inline double rounding_of(int decimals) {
   double unit = 1;
@@ -125,6 +137,10 @@ class scaled_sum {
 inline void add_volume(scaled_sum& sum, const point (&p)[3], point origin, double sign = 1) {
   point d[3] = {p[0] - origin, p[1] - origin, p[2] - origin};
   const double all[9] = {d[0].x, d[0].y, d[0].z, d[1].x, d[1].y, d[1].z, d[2].x, d[2].y, d[2].z};
+  if (ordinary_size(all)) {
+    sum.add(sign * dot(d[0], cross(d[1], d[2])), 0);
+    return;
+  }
   const int to_unit = unit_exponent(all);
   for (point& q : d) q = scaled(q, to_unit);
   sum.add(sign * dot(d[0], cross(d[1], d[2])), -3 * to_unit);
@@ -170,15 +186,20 @@ struct part_mesh {
   std::uint64_t degenerate = 0;
   std::uint64_t seed = 0;  // this run's seed for the hashes: nothing written depends on it
 
-  // A vertex's text as kept, packed.
-  std::string_view packed_text(std::uint32_t v) const {
+  // A vertex's text as a line holds it: a blank before each coordinate.
+  std::string_view text(std::uint32_t v) const {
     std::optional<std::uint32_t> next;
     if (v + 1 < vertex_texts.size()) next = vertex_texts[v + 1];
     return texts.text(vertex_texts[v], next);
   }
-  // Writes a vertex's text as written at `out`, which has room for max_vertex_text bytes;
-  // returns the end of what it wrote.
-  char* put_text(std::uint32_t v, char* out) const { return unpack(packed_text(v), out); }
+  // Copies a vertex's text to `out`, which has room for max_vertex_text bytes; returns the end
+  // of the copy. A short text is copied as one piece of text_store::copy_piece bytes, which
+  // the store keeps readable after it.
+  char* put_text(std::uint32_t v, char* out) const {
+    const std::string_view t = text(v);
+    std::memcpy(out, t.data(), std::max(t.size(), text_store::copy_piece));
+    return out + t.size();
+  }
 };
 
 // --- The phases ------------------------------------------------------------------------------
@@ -191,17 +212,18 @@ bool has_area(const point (&p)[3], float (&normal)[3]);
 // out, and returns how many there were. Triangles dropped already are passed over.
 std::uint64_t drop_duplicates(part_mesh& mesh);
 
-// Edges and lines (edges.cpp). The triangles that have each edge, found through a hash of its
-// two vertices. A corner is 3 t + k, the edge from v[k] to v[(k + 1) % 3] of triangle t; slots
-// hold corners + 1, so that zero is empty.
-struct edge_slot {
-  std::uint32_t low, high;  // the edge's vertices, low < high
-  std::uint32_t first;      // the corner of the first triangle that has it
-  std::uint32_t second;     // the second one's, 0 when none, `crowded` past two
-};
+// Edges and lines (edges.cpp). A corner is 3 t + k, the edge from v[k] to v[(k + 1) % 3] of
+// triangle t. The edges are paired through a hash of their two vertices into one link a
+// corner: the other triangle's corner + 1 when the edge has two triangles; 0 when it has one
+// (an open edge), or the triangle is dropped; on an edge of more than two triangles,
+// crowded_first at the corner of the first of them and crowded at the others. An edge with
+// two triangles belongs to the corner of the earlier one: its line is noted there.
 constexpr std::uint32_t crowded = no_index;
-page_array<edge_slot> pair_edges(const block_vector<triangle>& triangles, std::size_t vertices,
-                                 std::uint64_t seed);
+constexpr std::uint32_t crowded_first = no_index - 1;
+// Whether a link leads to another triangle's corner.
+inline bool is_partner(std::uint32_t link) { return link != 0 && link < crowded_first; }
+page_array<std::uint32_t> pair_edges(const block_vector<triangle>& triangles, std::size_t vertices,
+                                     std::uint64_t seed);
 // Notes each edge's line at the first triangle that has it (triangle::lines) and a
 // conditional line's fourth vertex at its corner; returns the counts of edge and conditional
 // lines.
@@ -211,15 +233,16 @@ struct line_counts {
 };
 // A crease within what rounding to `decimals` places can move it of `edge_angle` gets a
 // conditional line; an edge inside a quad gets none.
-line_counts choose_lines(part_mesh& mesh, std::span<const edge_slot> edges, double edge_angle,
+line_counts choose_lines(part_mesh& mesh, std::span<const std::uint32_t> links, double edge_angle,
                          int decimals, page_array<std::uint32_t>& fourth_vertices);
 
 // Repairs (junctions.cpp, slivers.cpp, winding.cpp), between pairing and lines. Splits each
 // triangle whose open edge a path of other open edges runs along, through the vertices on it
 // within `tolerance`; at most one edge a triangle: pair again and call again while it splits.
-// Where there are open edges it frees `edges` once it knows them, for the search to take its
-// memory: pair again whenever it comes back empty. Returns the vertices split at.
-std::uint64_t split_t_junctions(part_mesh& mesh, page_array<edge_slot>& edges, double tolerance);
+// Where there are open edges it frees `links` once it knows them, for the search to take their
+// memory: pair again whenever they come back empty. Returns the vertices split at.
+std::uint64_t split_t_junctions(part_mesh& mesh, page_array<std::uint32_t>& links,
+                                double tolerance);
 // Collapses the shortest edge of each triangle with an angle under 0.025 degrees where the
 // surface stays closed and nothing turns over; the edges need pairing again after any.
 struct sliver_counts {
@@ -228,24 +251,25 @@ struct sliver_counts {
 };
 sliver_counts collapse_slivers(part_mesh& mesh);
 // Winds each closed piece (triangles joined through edges of two) consistently and outside
-// out, keeping `edges` true to the new windings; the volume needs summing again after any.
+// out, keeping `links` true to the new windings; the volume needs summing again after any.
 struct winding_counts {
   std::uint64_t rewound = 0;            // triangles turned to agree with their piece
   std::uint64_t turned_inside_out = 0;  // pieces whose every triangle was turned
 };
-winding_counts repair_winding(part_mesh& mesh, std::span<edge_slot> edges);
+winding_counts repair_winding(part_mesh& mesh, std::span<std::uint32_t> links);
 // Six times the volume the triangles kept enclose, summed again after repairs.
 scaled_sum six_volume_of(const part_mesh& mesh);
 
 // The certificate (certificate.cpp): counts the open, inconsistently wound and crowded edges
 // into `stats`, with the volume, and says whether the part is certified.
-void check_certificate(const part_mesh& mesh, std::span<const edge_slot> edges, part_stats& stats);
+void check_certificate(const part_mesh& mesh, std::span<const std::uint32_t> links,
+                       part_stats& stats);
 
 // Quads (quads.cpp): joins pairs of triangles of one colour that lie in one plane and form a
 // convex quadrilateral (triangle::quad), the second's far vertex kept at the first's corner of
 // their shared edge in `far_vertices`, every other entry left 0; returns how many quads there
 // are. Needs the coordinates.
-std::uint64_t pair_quads(part_mesh& mesh, std::span<const edge_slot> edges,
+std::uint64_t pair_quads(part_mesh& mesh, std::span<const std::uint32_t> links,
                          page_array<std::uint32_t>& far_vertices);
 
 // Texts (texts.cpp): moves the part as `origin` asks, then writes each vertex's coordinates as

@@ -45,7 +45,7 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   stats.triangles = mesh.triangles.size() - stats.duplicate;
   reached(0.15);
 
-  page_array<edge_slot> edges = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
+  page_array<std::uint32_t> links = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
   reached(0.3);
   // Repairs, each pass of them linear; the edges are paired again after any that changed
   // triangles. A triangle is split at one edge a pass: a few passes close any real seam. A
@@ -54,8 +54,8 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   const double junction_tolerance = std::sqrt(3.0) * rounding_of(s.decimals);
   bool changed = false;
   for (int pass = 0; pass < 4; ++pass) {
-    const std::uint64_t split = split_t_junctions(mesh, edges, junction_tolerance);
-    if (edges.size() == 0) edges = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
+    const std::uint64_t split = split_t_junctions(mesh, links, junction_tolerance);
+    if (links.size() == 0) links = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
     if (split == 0) break;
     stats.split_t_junctions += split;
     changed = true;
@@ -65,19 +65,19 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   stats.slivers_left = slivers.left;
   if (slivers.collapsed > 0) {
     changed = true;
-    edges = {};
-    edges = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
+    links = {};
+    links = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
   }
   if (changed) {
     // Pieces of two splits may repeat each other, or a triangle a collapse moved.
     if (const std::uint64_t repeated = drop_duplicates(mesh); repeated > 0) {
       stats.duplicate += repeated;
-      edges = {};
-      edges = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
+      links = {};
+      links = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
     }
     mesh.six_volume = six_volume_of(mesh);
   }
-  const winding_counts winding = repair_winding(mesh, edges.span());
+  const winding_counts winding = repair_winding(mesh, links.span());
   stats.rewound = winding.rewound;
   stats.turned_inside_out = winding.turned_inside_out;
   if (winding.rewound + winding.turned_inside_out > 0) mesh.six_volume = six_volume_of(mesh);
@@ -87,16 +87,16 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
       stats.triangles += mesh.triangles[t].colour != dropped;
   }
 
-  check_certificate(mesh, edges.span(), stats);
+  check_certificate(mesh, links.span(), stats);
   reached(0.45);
   page_array<std::uint32_t> fourth_vertices(mesh.triangles.size() * 3);
-  if (options.quads) stats.quads = pair_quads(mesh, edges.span(), fourth_vertices);
+  if (options.quads) stats.quads = pair_quads(mesh, links.span(), fourth_vertices);
   stats.triangles -= 2 * stats.quads;
   const line_counts lines =
-      choose_lines(mesh, edges.span(), options.edge_angle, s.decimals, fourth_vertices);
+      choose_lines(mesh, links.span(), options.edge_angle, s.decimals, fourth_vertices);
   stats.edge_lines = lines.edge;
   stats.conditional_lines = lines.conditional;
-  edges = {};
+  links = {};
   if (!write_vertex_texts(mesh, options.origin, s.decimals)) return conversion_result::too_large;
   // The coordinates are needed no more: the lines take their memory.
   mesh.points = {};

@@ -22,6 +22,7 @@ struct part_builder::state {
 
   part_mesh mesh;
   std::unique_ptr<vertex_table> welding = std::make_unique<vertex_table>();  // by rounded point
+  std::unique_ptr<recent_vertices> recent = std::make_unique<recent_vertices>();  // as read
   bool triangle_since_header = false;  // a triangle came after the last header
   bool too_large = false;
   part_limits limits;

@@ -34,8 +34,10 @@ bool forms_quad(const point (&p)[4]) {
   for (int i = 0; i < 4; ++i) side[i] = p[(i + 1) % 4] - p[i];
   double all[12];
   for (int i = 0; i < 4; ++i) std::copy_n(&side[i].x, 3, all + 3 * i);
-  const int to_unit = unit_exponent(all);
-  for (point& s : side) s = scaled(s, to_unit);
+  if (!ordinary_size(all)) {
+    const int to_unit = unit_exponent(all);
+    for (point& s : side) s = scaled(s, to_unit);
+  }
   point normal[4];
   for (int i = 0; i < 4; ++i) {
     const point next = side[i], back = side[(i + 3) % 4];
@@ -59,19 +61,9 @@ bool forms_quad(const point (&p)[4]) {
 // triangle not yet in a quad takes, of its neighbours not yet in one that form a quad with
 // it, the one that comes first. The quad is tested from its first triangle's corners, so
 // that a pair qualifies the same whichever of the two asks.
-std::uint64_t pair_quads(part_mesh& mesh, std::span<const edge_slot> edges,
+std::uint64_t pair_quads(part_mesh& mesh, std::span<const std::uint32_t> links,
                          page_array<std::uint32_t>& far_vertices) {
   block_vector<triangle>& triangles = mesh.triangles;
-  // First each corner's partner across its edge, + 1 (0 when it has none, or more than one),
-  // kept where the far vertices will go: one pass along the edges' table, so that the
-  // pairing below reads each triangle's three in order, where looking each edge up would
-  // wander the whole table.
-  std::span<std::uint32_t> partners = far_vertices.span();
-  for (const edge_slot& e : edges) {
-    if (e.first == 0 || e.second == 0 || e.second == crowded) continue;
-    partners[e.first - 1] = e.second;
-    partners[e.second - 1] = e.first;
-  }
   std::uint64_t quads = 0;
   for (std::uint32_t t = 0; t < triangles.size(); ++t) {
     const triangle& tri = triangles[t];
@@ -79,8 +71,8 @@ std::uint64_t pair_quads(part_mesh& mesh, std::span<const edge_slot> edges,
     std::uint32_t best = no_index, best_corner = 0, best_other_corner = 0;
     for (std::uint32_t k = 0; k < 3; ++k) {
       const std::uint32_t corner = 3 * t + k;
-      if (partners[corner] == 0) continue;
-      const std::uint32_t other_corner = partners[corner] - 1;
+      if (!is_partner(links[corner])) continue;
+      const std::uint32_t other_corner = links[corner] - 1;
       const std::uint32_t s = other_corner / 3, ks = other_corner % 3;
       const triangle& other = triangles[s];
       // Wound against each other, the two make no quad of one winding.
@@ -108,20 +100,15 @@ std::uint64_t pair_quads(part_mesh& mesh, std::span<const edge_slot> edges,
       best_other_corner = other_corner;
     }
     if (best == no_index) continue;
-    // The first triangle's partners are read no more: its own pass is over, or ends here.
     const std::uint32_t first_corner = std::min(best_corner, best_other_corner);
     const std::uint32_t second_corner = std::max(best_corner, best_other_corner);
     triangle& first = triangles[first_corner / 3];
     const triangle& second = triangles[second_corner / 3];
     first.quad = static_cast<std::uint8_t>(first_corner % 3 + 1);
-    partners[first_corner] = second.v[(second_corner % 3 + 2) % 3];
+    far_vertices[first_corner] = second.v[(second_corner % 3 + 2) % 3];
     triangles[second_corner / 3].quad = quad_second;
     ++quads;
   }
-  // Every other corner's entry is left empty, for the conditional lines' fourth vertices.
-  for (std::uint32_t t = 0; t < triangles.size(); ++t)
-    for (std::uint32_t k = 0; k < 3; ++k)
-      if (triangles[t].quad != k + 1) partners[std::size_t{t} * 3 + k] = 0;
   return quads;
 }
 

@@ -29,8 +29,10 @@ int sliver_edge(const part_mesh& mesh, const triangle& tri) {
   point p[3] = {mesh.points[tri.v[0]], mesh.points[tri.v[1]], mesh.points[tri.v[2]]};
   const double xyz[9] = {p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z, p[2].x, p[2].y, p[2].z};
   // Near unit size first, as for the area, so that no product overflows.
-  const int to_unit = unit_exponent(xyz);
-  for (point& q : p) q = scaled(q, to_unit);
+  if (!ordinary_size(xyz)) {
+    const int to_unit = unit_exponent(xyz);
+    for (point& q : p) q = scaled(q, to_unit);
+  }
   bool sliver = false;
   double sides[3];
   for (int i = 0; i < 3; ++i) {
@@ -116,8 +118,10 @@ double cosine_between(const part_mesh& mesh, const triangle& tri, const point (&
     xyz[3 * i + 1] = p[i].y;
     xyz[3 * i + 2] = p[i].z;
   }
-  const int to_unit = unit_exponent(xyz);
-  for (point& q : p) q = scaled(q, to_unit);
+  if (!ordinary_size(xyz)) {
+    const int to_unit = unit_exponent(xyz);
+    for (point& q : p) q = scaled(q, to_unit);
+  }
   const point before = cross(p[1] - p[0], p[2] - p[0]), after = cross(p[4] - p[3], p[5] - p[3]);
   return dot(before, after) / std::sqrt(dot(before, before) * dot(after, after));
 }

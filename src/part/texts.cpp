@@ -9,11 +9,12 @@ namespace facetor {
 
 namespace {
 
-static_assert(3 * fixed_room + 2 <= max_vertex_text, "a vertex text holds three of any number");
+static_assert(3 * (1 + fixed_room) <= max_vertex_text, "a vertex text holds three of any number");
 
 // The amounts that move the part's bounding box as `origin` asks, rounded to `decimals`
 // places, so that the moved coordinates have no more places than they had.
 point origin_shift(const part_mesh& mesh, part_origin origin, int decimals) {
+  if (origin == part_origin::keep) return {0, 0, 0};
   constexpr double inf = std::numeric_limits<double>::infinity();
   point low{inf, inf, inf}, high{-inf, -inf, -inf};
   for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
@@ -24,7 +25,7 @@ point origin_shift(const part_mesh& mesh, part_origin origin, int decimals) {
       high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
     }
   }
-  if (origin == part_origin::keep || low.x > high.x) return {0, 0, 0};
+  if (low.x > high.x) return {0, 0, 0};
   // Halves added, which cannot overflow where a sum could.
   auto middle = [decimals](double a, double b) { return round_fixed(-(a / 2 + b / 2), decimals); };
   // -y is up: the top is the least y.
@@ -37,19 +38,18 @@ point origin_shift(const part_mesh& mesh, part_origin origin, int decimals) {
 
 bool write_vertex_texts(part_mesh& mesh, part_origin origin, int decimals) {
   const point shift = origin_shift(mesh, origin, decimals);
-  // Room for the packer's eight-byte reads past the text's end.
-  char room[max_vertex_text + 8];
-  char packed[max_packed];
+  // Room for the store's copy of a whole piece past a short text's end.
+  char room[max_vertex_text + text_store::copy_piece];
   for (std::size_t v = 0; v < mesh.points.size(); ++v) {
     const point& p = mesh.points[v];
     char* out = room;
     for (double c : {p.x + shift.x, p.y + shift.y, p.z + shift.z}) {
-      if (out != room) *out++ = ' ';
+      *out++ = ' ';
       // Two values of `decimals` places add up to one, but for the sum's own rounding.
       out = format_fixed(out, room + max_vertex_text, round_fixed(c, decimals), decimals).ptr;
     }
-    const std::string_view text(room, static_cast<std::size_t>(out - room));
-    const std::optional<std::uint32_t> position = mesh.texts.add(pack_number_text(text, packed));
+    const std::optional<std::uint32_t> position =
+        mesh.texts.add({room, static_cast<std::size_t>(out - room)});
     if (!position) return false;
     mesh.vertex_texts.push_back(*position);
   }

@@ -1,6 +1,6 @@
-// The vertices of a part as they are kept: their texts packed two characters to a byte in
-// blocks that grow without copying, and a hash table from a key to vertex number. Private to
-// the part builder.
+// The vertices of a part as they are kept: their texts in blocks that grow without copying, a
+// hash table from a key to vertex number, and the vertices last numbered. Private to the part
+// builder.
 #pragma once
 
 #include <algorithm>
@@ -51,7 +51,7 @@ class block_vector {
   std::size_t size_ = 0;
 };
 
-// Packed vertex texts, one after another in blocks of block_bytes; a text never spans two
+// Vertex texts, one after another in blocks of block_bytes; a text never spans two
 // blocks, so it is one view. Positions are 32-bit: 4 GiB of texts, far more than memory holds
 // for 32-bit vertex numbers.
 class text_store {
@@ -91,103 +91,9 @@ class text_store {
   std::vector<std::size_t> used_;
 };
 
-// --- Packed texts ----------------------------------------------------------------------------
-// Vertex texts are kept as four-bit codes, two to a byte, which halves the memory that grows
-// with the mesh: one code for each character of a finite number's text and for the blank
-// between coordinates, and a last code that fills the last byte of an odd-length text. Each
-// code is its character's low four bits, but for the blank and 'e', whose low bits are those
-// of '0' and '5': so eight characters are packed at a time with a few operations.
-
-inline constexpr std::string_view packed_characters = "0123456789 +e-.";
-inline constexpr std::uint8_t filler = 15;
-// The longest vertex text kept: three fixed-point numbers of any double with their blanks
+// The longest vertex text kept: three fixed-point numbers of any double, each after a blank
 // (a real part's take some 25 bytes).
 inline constexpr std::size_t max_vertex_text = 960;
-inline constexpr std::size_t max_packed = max_vertex_text / 2;
-
-inline constexpr std::array<std::uint8_t, 256> character_codes = [] {
-  std::array<std::uint8_t, 256> codes{};
-  codes.fill(filler);
-  for (std::size_t i = 0; i < packed_characters.size(); ++i)
-    codes[static_cast<unsigned char>(packed_characters[i])] = static_cast<std::uint8_t>(i);
-  return codes;
-}();
-
-// Packs `text` (at most max_vertex_text bytes) into `out`; none when a character has no code.
-inline std::optional<std::string_view> pack(std::string_view text,
-                                            std::span<char, max_packed> out) {
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    std::uint8_t high = character_codes[static_cast<unsigned char>(text[i])];
-    std::uint8_t low =
-        i + 1 < text.size() ? character_codes[static_cast<unsigned char>(text[i + 1])] : filler;
-    if (high == filler || (low == filler && i + 1 < text.size())) return std::nullopt;
-    out[i / 2] = static_cast<char>(high << 4 | low);
-  }
-  return std::string_view(out.data(), (text.size() + 1) / 2);
-}
-
-// Packs `text` (at most max_vertex_text bytes, each one of packed_characters) into `out` as
-// pack() does, eight characters at a time on a little-endian machine: the seven bytes after
-// `text` must be readable.
-inline std::string_view pack_number_text(std::string_view text, std::span<char, max_packed> out) {
-  if constexpr (std::endian::native != std::endian::little) return *pack(text, out);
-  constexpr std::uint64_t ones = 0x0101'0101'0101'0101;
-  for (std::size_t i = 0; i < text.size(); i += 8) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, text.data() + i, 8);
-    // Among the packed characters only 'e' has bit 6, only the blank none of the low five.
-    std::uint64_t e = chunk >> 6 & ones;
-    std::uint64_t low5 = chunk & 0x1F * ones;
-    std::uint64_t blank = ((low5 + 0x7F * ones) >> 7 & ones) ^ ones;
-    std::uint64_t codes = (chunk & 0x0F * ones) ^ (e * 9) ^ (blank * 0x0A);
-    // The two codes of each pair of bytes into the pair's first byte, then the four pairs'
-    // bytes side by side.
-    std::uint64_t pairs = ((codes << 4) | (codes >> 8)) & 0x00FF'00FF'00FF'00FF;
-    pairs = (pairs | pairs >> 8) & 0x0000'FFFF'0000'FFFF;
-    pairs = (pairs | pairs >> 16) & 0xFFFF'FFFF;
-    auto four = static_cast<std::uint32_t>(pairs);
-    std::memcpy(out.data() + i / 2, &four, 4);
-  }
-  if (text.size() % 2) {
-    char& last = out[text.size() / 2];
-    last = static_cast<char>((static_cast<unsigned char>(last) & 0xF0) | filler);
-  }
-  return std::string_view(out.data(), (text.size() + 1) / 2);
-}
-
-// The two characters of each packed byte; a filler's character is written, then taken back.
-inline constexpr std::array<std::array<char, 2>, 256> character_pairs = [] {
-  std::array<std::array<char, 2>, 256> pairs{};
-  for (std::size_t code = 0; code < 256; ++code)
-    for (std::size_t half : {0u, 1u}) {
-      std::size_t c = half == 0 ? code >> 4 : code & 0xF;
-      pairs[code][half] = c < packed_characters.size() ? packed_characters[c] : ' ';
-    }
-  return pairs;
-}();
-
-// Writes the text that pack() packed into `packed` at `out`, which has room for
-// max_vertex_text bytes; returns the end of what it wrote.
-inline char* unpack(std::string_view packed, char* out) {
-  auto pair = [](char byte) {
-    std::uint16_t two;
-    std::memcpy(&two, character_pairs[static_cast<unsigned char>(byte)].data(), 2);
-    return std::uint64_t{two};
-  };
-  // Four bytes at a time into one store of eight characters.
-  std::size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 4 <= packed.size(); i += 4, out += 8) {
-      std::uint64_t eight = pair(packed[i]) | pair(packed[i + 1]) << 16 |
-                            pair(packed[i + 2]) << 32 | pair(packed[i + 3]) << 48;
-      std::memcpy(out, &eight, 8);
-    }
-  }
-  for (; i < packed.size(); ++i, out += 2)
-    std::memcpy(out, character_pairs[static_cast<unsigned char>(packed[i])].data(), 2);
-  if (!packed.empty() && (static_cast<unsigned char>(packed.back()) & 0xF) == filler) --out;
-  return out;
-}
 
 // --- Hashing ---------------------------------------------------------------------------------
 
@@ -206,6 +112,42 @@ inline std::uint64_t point_hash(double x, double y, double z, std::uint64_t seed
     h = mix((h ^ compat::bit_cast<std::uint64_t>(c)) * 0x94d0'49bb'1331'11eb);
   return h;
 }
+
+// The vertices numbered last, by the exact coordinates they were read with. An exporter writes
+// each vertex of a mesh about six times, mostly close together; a hit here spares rounding its
+// coordinates and searching the welding table. Each slot keeps the last vertex whose
+// coordinates hash to it, so that crafted coordinates can only make it miss.
+class recent_vertices {
+ public:
+  // The number of the vertex read with exactly `xyz` (bit for bit), when it is here; else
+  // none, and `slot` is where add() keeps it.
+  std::optional<std::uint32_t> find(const std::array<double, 3>& xyz, std::size_t& slot) const {
+    std::uint64_t bits[3];
+    std::memcpy(bits, xyz.data(), sizeof bits);
+    // The top bits of products depend on every bit of the coordinates, those of floats
+    // widened to doubles (whose low bits are zero) too.
+    const std::uint64_t h = bits[0] * 0x9e37'79b9'7f4a'7c15 + bits[1] * 0xc2b2'ae3d'27d4'eb4f +
+                            bits[2] * 0x1656'67b1'9e37'79f9;
+    slot = static_cast<std::size_t>(h >> (64 - slot_bits));
+    const entry& e = entries_[slot];
+    if (e.vertex == empty || std::memcmp(e.bits, bits, sizeof bits) != 0) return std::nullopt;
+    return e.vertex;
+  }
+  void add(std::size_t slot, const std::array<double, 3>& xyz, std::uint32_t vertex) {
+    std::memcpy(entries_[slot].bits, xyz.data(), sizeof entries_[slot].bits);
+    entries_[slot].vertex = vertex;
+  }
+
+ private:
+  // 4096 slots of 32 bytes: within the processor's second-level cache.
+  static constexpr int slot_bits = 12;
+  static constexpr std::uint32_t empty = 0xFFFF'FFFF;
+  struct entry {
+    std::uint64_t bits[3];
+    std::uint32_t vertex = empty;
+  };
+  std::array<entry, std::size_t{1} << slot_bits> entries_{};
+};
 
 // Vertex numbers by a key (a vertex's point): open addressing with linear probing. A slot holds
 // the number + 1 in its low half (0 is empty) and the upper half of the key's hash in its high

@@ -8,10 +8,6 @@ namespace facetor {
 
 namespace {
 
-// What a corner's edge leads to: nothing (an open edge, or one of more than two triangles)
-// or the other triangle's corner + 1.
-constexpr std::uint32_t no_neighbour = 0;
-
 // Each triangle's state while its piece is walked.
 enum : std::uint8_t {
   unseen = 0,
@@ -27,18 +23,11 @@ void reverse(triangle& tri) {
 
 }  // namespace
 
-winding_counts repair_winding(part_mesh& mesh, std::span<edge_slot> edges) {
+winding_counts repair_winding(part_mesh& mesh, std::span<std::uint32_t> links) {
   block_vector<triangle>& triangles = mesh.triangles;
   const std::size_t count = triangles.size();
   winding_counts counts;
   if (count == 0) return counts;
-  // Open and crowded edges leave their corners without a neighbour.
-  page_array<std::uint32_t> neighbours(count * 3);
-  for (const edge_slot& e : edges) {
-    if (e.first == 0 || e.second == 0 || e.second == crowded) continue;
-    neighbours[e.first - 1] = e.second;
-    neighbours[e.second - 1] = e.first;
-  }
 
   std::size_t kept = 0;
   for (std::uint32_t t = 0; t < count; ++t) kept += triangles[t].colour != dropped;
@@ -59,8 +48,9 @@ winding_counts repair_winding(part_mesh& mesh, std::span<edge_slot> edges) {
     for (std::size_t head = start; head < end; ++head) {
       const std::uint32_t t = queue[head];
       for (std::uint32_t k = 0; k < 3; ++k) {
-        const std::uint32_t corner = neighbours[std::size_t{t} * 3 + k];
-        if (corner == no_neighbour) {
+        // Open and crowded edges lead nowhere.
+        const std::uint32_t corner = links[std::size_t{t} * 3 + k];
+        if (!is_partner(corner)) {
           closed = false;
           continue;
         }
@@ -112,15 +102,17 @@ winding_counts repair_winding(part_mesh& mesh, std::span<edge_slot> edges) {
       ++counts.turned_inside_out;
     }
   }
-  // Reversing (a, b, c) to (a, c, b) moves the edge of corner k to corner 2 - k.
-  for (edge_slot& e : edges) {
-    if (e.first == 0) continue;
-    for (std::uint32_t* corner : {&e.first, &e.second}) {
-      if (*corner == 0 || *corner == crowded) continue;
-      const std::uint32_t t = (*corner - 1) / 3, k = (*corner - 1) % 3;
-      if (reversed[t]) *corner = 3 * t + (2 - k) + 1;
-    }
-  }
+  // Reversing (a, b, c) to (a, c, b) moves the edge of corner k to corner 2 - k: the links
+  // that lead there, and the triangle's own.
+  if (counts.rewound + counts.turned_inside_out == 0) return counts;
+  auto moved = [&reversed](std::uint32_t corner) {
+    const std::uint32_t t = corner / 3, k = corner % 3;
+    return reversed[t] ? 3 * t + (2 - k) : corner;
+  };
+  for (std::uint32_t& link : links)
+    if (is_partner(link)) link = moved(link - 1) + 1;
+  for (std::size_t t = 0; t < count; ++t)
+    if (reversed[t]) std::swap(links[3 * t], links[3 * t + 2]);
   return counts;
 }
 

@@ -13,20 +13,6 @@ namespace facetor {
 
 namespace {
 
-// Texts up to this long are copied as one word of this size: the room copied from and to must
-// reach this far past the text.
-constexpr std::size_t copy_word = 32;
-
-// Copies the `size` bytes of `text` to `out`; returns the end of the copy. The word copied may
-// reach into the copy itself when the text lies just before it.
-char* put_copy(char* out, const char* text, std::size_t size) {
-  if (size <= copy_word)
-    std::memmove(out, text, copy_word);
-  else
-    std::memmove(out, text, size);
-  return out + size;
-}
-
 // Keeps control characters out of the header: each becomes a blank.
 std::string one_line(std::string_view text) {
   std::string line(text);
@@ -66,10 +52,10 @@ bool write_lines(const part_mesh& mesh, std::span<const std::uint32_t> fourth_ve
   writer.append(header + "\n");
 
   // Lines are put together in a block, handed to the writer when nearly full: "3 C", "4 C",
-  // "2 24" or "5 24", then up to four vertices, each a blank and its text, and room for a copy
-  // of a whole word past a text's end. Lines of a real part take some 100 bytes; the block
-  // holds many of them, and the longest line any double could make.
-  constexpr std::size_t longest_line = 8 + 4 * (1 + max_vertex_text) + 1 + copy_word;
+  // "2 24" or "5 24", then up to four vertex texts, and room for the copy of a whole piece
+  // past a text's end. Lines of a real part take some 100 bytes; the block holds many of
+  // them, and the longest line any double could make.
+  constexpr std::size_t longest_line = 8 + 4 * max_vertex_text + 1 + text_store::copy_piece;
   std::vector<char> block(std::size_t{1} << 15);
   std::size_t used = 0;
   auto flush = [&] {
@@ -84,10 +70,7 @@ bool write_lines(const part_mesh& mesh, std::span<const std::uint32_t> fourth_ve
     *end++ = '\n';
     used = static_cast<std::size_t>(end - block.data());
   };
-  auto put_vertex = [&mesh](char* out, std::uint32_t v) {
-    *out++ = ' ';
-    return mesh.put_text(v, out);
-  };
+  auto put_vertex = [&mesh](char* out, std::uint32_t v) { return mesh.put_text(v, out); };
   std::size_t next_solid = 0;
   auto solid_headers_before = [&](std::uint32_t t) {
     for (; next_solid < mesh.solids.size() && mesh.solids[next_solid].before <= t; ++next_solid) {
@@ -122,32 +105,18 @@ bool write_lines(const part_mesh& mesh, std::span<const std::uint32_t> fourth_ve
     char* out = line_start();
     line_end(out);
   }
-  // A triangle's texts are unpacked once for all its lines: a text already in the block is
-  // copied from there, as long as the block has not been handed on.
-  const char* corner_texts[3];
-  std::size_t corner_sizes[3];
-  auto put_corner = [&](char* out, const triangle& tri, int k) {
-    *out++ = ' ';
-    if (corner_texts[k]) return put_copy(out, corner_texts[k], corner_sizes[k]);
-    char* end = mesh.put_text(tri.v[k], out);
-    corner_texts[k] = out;
-    corner_sizes[k] = static_cast<std::size_t>(end - out);
-    return end;
-  };
   for (std::uint32_t t = 0; t < triangles.size(); ++t) {
     const triangle& tri = triangles[t];
     if (tri.lines == 0) continue;
-    std::fill_n(corner_texts, 3, nullptr);
     for (int k = 0; k < 3; ++k) {
       auto kind = static_cast<edge_line>((tri.lines >> (2 * k)) & 3);
       if (kind == no_line) continue;
       char* out = line_start();
-      if (out == block.data()) std::fill_n(corner_texts, 3, nullptr);
       std::memcpy(out, kind == edge_line_2 ? "2 24" : "5 24", 4);
-      out = put_corner(put_corner(out + 4, tri, k), tri, (k + 1) % 3);
+      out = put_vertex(put_vertex(out + 4, tri.v[k]), tri.v[(k + 1) % 3]);
       if (kind == conditional_line_5)
-        out =
-            put_vertex(put_corner(out, tri, (k + 2) % 3), fourth_vertices[std::size_t{t} * 3 + k]);
+        out = put_vertex(put_vertex(out, tri.v[(k + 2) % 3]),
+                         fourth_vertices[std::size_t{t} * 3 + k]);
       line_end(out);
     }
   }

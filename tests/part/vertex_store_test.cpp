@@ -1,7 +1,8 @@
-// Kept vertex texts: packing, storage across blocks, and the table from text to number when
-// hashes collide and the table grows.
+// Kept vertices: texts stored across blocks, the table from key to number when hashes collide
+// and the table grows, and the cache of the vertices numbered last.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -15,49 +16,6 @@
 using namespace facetor;
 
 namespace {
-
-TEST(PackedText, UnpacksToWhatWasPacked) {
-  const std::string texts[] = {"0",
-                               "-1.5 2 3",
-                               "1.23457e-05 -0 9.99999e+22",
-                               "0123456789.-e+ ",
-                               std::string(max_vertex_text, '7'),
-                               std::string(max_vertex_text - 1, '-')};
-  for (const std::string& text : texts) {
-    char packed[max_packed];
-    std::optional<std::string_view> kept = pack(text, packed);
-    ASSERT_TRUE(kept) << text;
-    EXPECT_EQ(kept->size(), (text.size() + 1) / 2);
-    char room[max_vertex_text];
-    EXPECT_EQ(std::string_view(room, unpack(*kept, room)), text);
-  }
-  // What "%g" writes for no finite number has no codes.
-  for (std::string_view text : {"nan 1 2", "1 -inf 2", "1,5 2 3", "1\t2 3"}) {
-    char packed[max_packed];
-    EXPECT_FALSE(pack(text, packed)) << text;
-  }
-}
-
-TEST(PackedText, EightAtATimeAgreesWithOneAtATime) {
-  // Vertex texts of every length up to the longest kept, from the characters "%g" writes, in
-  // a room whose bytes after the text are not packed characters.
-  std::mt19937_64 random(11);
-  for (int i = 0; i < 20000; ++i) {
-    std::size_t size = std::uniform_int_distribution<std::size_t>(1, max_vertex_text)(random);
-    char room[max_vertex_text + 8];
-    std::memset(room, '\xff', sizeof room);
-    for (std::size_t k = 0; k < size; ++k)
-      room[k] = packed_characters[std::uniform_int_distribution<std::size_t>(0, 14)(random)];
-    std::string_view text(room, size);
-    char plain[max_packed], fast[max_packed];
-    std::optional<std::string_view> expected = pack(text, plain);
-    ASSERT_TRUE(expected) << text;
-    std::string_view packed = pack_number_text(text, fast);
-    ASSERT_EQ(packed, *expected) << text;
-    char unpacked[max_vertex_text];
-    ASSERT_EQ(std::string_view(unpacked, unpack(packed, unpacked)), text);
-  }
-}
 
 TEST(PointHash, PointsCraftedAgainstOneSeedScatterUnderAnother) {
   // Points picked because they share their first slot in a table of 1024 under one seed, as a
@@ -91,7 +49,7 @@ TEST(BlockStorage, ValuesAndTextsKeptAcrossBlocks) {
   for (std::size_t i = 0; bytes < 2 * text_store::block_size + 1000; ++i) {
     // Each text in a room as the builder keeps them, which add() may read past the text.
     std::string text = text_of_number(i);
-    char room[max_packed] = {};
+    char room[text_store::copy_piece] = {};
     text.copy(room, text.size());
     positions.push_back(*texts.add({room, text.size()}));
     bytes += text.size();
@@ -130,6 +88,39 @@ TEST(VertexTable, CollidingHashesAndGrowthKeepEveryNumber) {
   std::size_t slot = 0;
   EXPECT_FALSE(table.find(hash_of(4), is(text_of_number(3)), slot));
   EXPECT_FALSE(table.find(hash_of(5000), is(text_of_number(5000)), slot));
+}
+
+TEST(RecentVertices, FindsTheLastVertexOfEachCoordinatesBitForBit) {
+  recent_vertices recent;
+  std::size_t slot = 0;
+  const std::array<double, 3> a{1.5, -2, 3}, negative_zero{-0.0, 0, 0}, zero{0, 0, 0};
+  EXPECT_FALSE(recent.find(a, slot));
+  recent.add(slot, a, 7);
+  EXPECT_EQ(recent.find(a, slot), std::optional<std::uint32_t>(7));
+  // Coordinates equal in value but not in bits are other coordinates: -0 is not 0.
+  ASSERT_FALSE(recent.find(negative_zero, slot));
+  recent.add(slot, negative_zero, 8);
+  EXPECT_FALSE(recent.find(zero, slot));
+  EXPECT_EQ(recent.find(negative_zero, slot), std::optional<std::uint32_t>(8));
+  // Many more vertices than slots: each found is the one added with its coordinates, and the
+  // latest of them keep theirs.
+  std::mt19937_64 random(5);
+  std::vector<std::array<double, 3>> points;
+  for (std::uint32_t v = 0; v < 20000; ++v) {
+    // Floats widened to doubles, whose low bits are zero, as binary files give them.
+    auto coordinate = [&random] {
+      return static_cast<double>(static_cast<float>(static_cast<int>(random() % 2000) - 1000) / 8);
+    };
+    points.push_back({coordinate(), coordinate(), coordinate()});
+    if (!recent.find(points.back(), slot)) recent.add(slot, points.back(), v);
+  }
+  std::size_t found = 0;
+  for (std::uint32_t v = 0; v < points.size(); ++v)
+    if (std::optional<std::uint32_t> known = recent.find(points[v], slot)) {
+      ASSERT_EQ(points[*known], points[v]) << v;
+      ++found;
+    }
+  EXPECT_GT(found, 1000u);
 }
 
 }  // namespace
