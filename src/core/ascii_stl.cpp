@@ -1,10 +1,14 @@
 // ASCII STL reading: lines split out of large blocks, classified by their first word.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <new>
+#include <optional>
 #include <type_traits>
 
 #include "core/format_g.hpp"
@@ -101,6 +105,57 @@ std::string_view after_keyword(std::string_view text, std::string_view keyword) 
 template <class Out>
 constexpr bool takes_texts = std::is_same_v<Out, ldraw_writer>;
 
+// The coordinates read last, by the text of their numbers, for a receiver that takes values:
+// an exporter writes each vertex of a mesh about six times, in the same text, so that a text
+// seen again need not be read again. Each slot keeps the last text that hashes to it; texts
+// of 8 to 56 bytes are kept.
+class recent_vertex_texts {
+ public:
+  // The coordinates last read from `text`, or none: then `slot` is where keep() puts them
+  // (none too when the text is not kept).
+  const vertex* find(std::string_view text, std::optional<std::size_t>& slot) const {
+    slot.reset();
+    if constexpr (std::endian::native != std::endian::little) return nullptr;
+    if (text.size() < 8 || text.size() > longest) return nullptr;
+    entry key{};
+    key.size = static_cast<std::uint32_t>(text.size());
+    // Whole words, then the bytes left in the last word, read as the end of a word that ends
+    // with the text and shifted down: nothing past the text is read.
+    const std::size_t whole = text.size() / 8, left = text.size() % 8;
+    for (std::size_t i = 0; i < whole; ++i) std::memcpy(&key.words[i], text.data() + 8 * i, 8);
+    if (left > 0) {
+      std::memcpy(&key.words[whole], text.data() + text.size() - 8, 8);
+      key.words[whole] >>= 8 * (8 - left);
+    }
+    std::uint64_t h = key.size;
+    for (std::uint64_t w : key.words) h = (h ^ w) * 0x9e37'79b9'7f4a'7c15;
+    slot = static_cast<std::size_t>(h >> (64 - slot_bits));
+    const entry& e = entries_[*slot];
+    if (e.size != key.size || !std::equal(std::begin(key.words), std::end(key.words), e.words))
+      return nullptr;
+    return &e.xyz;
+  }
+  // Keeps the coordinates read from `text` in `slot`, as find() left it.
+  void keep(const std::optional<std::size_t>& slot, std::string_view text, const vertex& xyz) {
+    if (!slot) return;
+    entry& e = entries_[*slot];
+    e = {};
+    e.size = static_cast<std::uint32_t>(text.size());
+    std::memcpy(e.words, text.data(), text.size());
+    e.xyz = xyz;
+  }
+
+ private:
+  static constexpr std::size_t longest = 56;
+  static constexpr int slot_bits = 11;
+  struct entry {
+    std::uint64_t words[longest / 8];  // the text, zeros after it
+    std::uint32_t size = 0;            // 0: an empty slot
+    vertex xyz;
+  };
+  std::array<entry, std::size_t{1} << slot_bits> entries_{};
+};
+
 // The state that passes from line to line.
 struct ascii_state {
   vertex_text first[3] = {};    // the first three vertices of the current group, as written
@@ -110,6 +165,7 @@ struct ascii_state {
   int colour = initial_colour;  // the colour in force
   bool direct = false;          // coordinates are written as their numbers' own text
   vertex_formatter format;      // otherwise, the numbers' values moved and written
+  std::unique_ptr<recent_vertex_texts> recent;  // for a receiver that takes values
 };
 
 bool is_list_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
@@ -206,7 +262,15 @@ void handle_line(std::string_view raw, ascii_state& state, Out& out, convert_sta
       }
     } else {
       vertex unused;
-      if (read_vertex_values(numbers, state.pending < 3 ? state.values[state.pending] : unused)) {
+      vertex& xyz = state.pending < 3 ? state.values[state.pending] : unused;
+      std::optional<std::size_t> slot;
+      if (const vertex* known = state.recent->find(numbers, slot)) {
+        xyz = *known;
+        ++state.pending;
+        return;
+      }
+      if (read_vertex_values(numbers, xyz)) {
+        state.recent->keep(slot, numbers, xyz);
         ++state.pending;
         return;
       }
@@ -351,7 +415,8 @@ convert_status read_ascii(byte_source& in, Out& writer, convert_stats& stats,
                           const convert_options& options) {
   ascii_state state{.colour = options.colour,
                     .direct = !vertex_formatter(options).moves(),
-                    .format = vertex_formatter(options)};
+                    .format = vertex_formatter(options),
+                    .recent = takes_texts<Out> ? nullptr : std::make_unique<recent_vertex_texts>()};
   // Lines are views into `block`; the unfinished last line of a block moves to its front
   // before the next read. When it leaves less than a sixteenth of the block to read into, it
   // is shortened to what can still matter, and the block grows only if that is not enough.

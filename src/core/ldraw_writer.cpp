@@ -69,9 +69,15 @@ void ldraw_writer::solid_header(std::string_view name) {
   append("\n\n");
 }
 
+char* ldraw_writer::room(std::size_t size) {
+  if (capacity - used_ < size) flush();
+  return buffer_.get() + used_;
+}
+
+void ldraw_writer::wrote(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+
 char* ldraw_writer::begin_triangle(int colour) {
-  if (capacity - used_ < max_triangle_line) flush();
-  char* out = buffer_.get() + used_;
+  char* out = room(max_triangle_line);
   *out++ = '3';
   *out++ = ' ';
   return std::to_chars(out, buffer_.get() + capacity, colour).ptr;
@@ -79,7 +85,7 @@ char* ldraw_writer::begin_triangle(int colour) {
 
 void ldraw_writer::end_triangle(char* out) {
   *out++ = '\n';
-  used_ = static_cast<std::size_t>(out - buffer_.get());
+  wrote(out);
 }
 
 void ldraw_writer::triangle(int colour, const vertex_text& a, const vertex_text& b,

@@ -31,6 +31,13 @@ class ldraw_writer final : public triangle_sink {
   bool failed() const override { return failed_; }
   // Writes `text` as it is.
   void append(std::string_view text);
+  // The longest text that room() makes room for.
+  static constexpr std::size_t max_room = std::size_t{1} << 12;
+  // Room for up to `size` bytes (at most max_room) after what is buffered, for a caller that
+  // puts its text together in place; wrote() keeps it.
+  char* room(std::size_t size);
+  // Keeps what was put in the room up to `end`.
+  void wrote(const char* end);
   // Writes what is buffered; false when any write failed.
   bool finish() override;
 
@@ -46,6 +53,7 @@ class ldraw_writer final : public triangle_sink {
   char* begin_triangle(int colour);
   // Ends the line begun at the buffer's end with LF, the coordinates written up to `out`.
   void end_triangle(char* out);
+  static_assert(max_triangle_line <= max_room && max_room <= capacity);
 
   byte_sink& sink_;
   vertex_formatter format_;

@@ -24,7 +24,7 @@ void sort3(std::uint32_t (&v)[3]) {
 
 }  // namespace
 
-bool has_area(const point (&p)[3], float (&normal)[3]) {
+facet_shape shape_of(const point (&p)[3], float (&normal)[3]) {
   const double xyz[9] = {p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z, p[2].x, p[2].y, p[2].z};
   point u = p[1] - p[0], w = p[2] - p[0], s = p[2] - p[1];
   if (!ordinary_size(xyz)) {
@@ -43,12 +43,22 @@ bool has_area(const point (&p)[3], float (&normal)[3]) {
     s = scaled(s, sides_to_unit);
   }
   const point n = cross(u, w);
-  const double longest = std::max({dot(u, u), dot(w, w), dot(s, s)});
-  const double twice_area = std::sqrt(dot(n, n));
+  const double a = dot(u, u), b = dot(w, w), c = dot(s, s);
+  const double area2 = dot(n, n), twice_area = std::sqrt(area2);
   // Written this way round, NaN coordinates count as degenerate too.
-  if (!(twice_area > flatness * longest)) return false;
+  if (!(twice_area > flatness * std::max({a, b, c}))) return {false, false};
   for (int i = 0; i < 3; ++i) normal[i] = static_cast<float>((&n.x)[i] / twice_area);
-  return true;
+  // The smallest angle lies between the two longest sides, and its sine is twice the area over
+  // their lengths. Only a triangle whose smallest angle's squared sine is within twice the
+  // limit's may be a sliver: no rounding error moves the test of each angle that far.
+  return {true, !(area2 > 2 * sliver_sine2 * std::max({a * b, a * c, b * c}))};
+}
+
+void add_scaled_volume(scaled_sum& sum, const point (&d)[3], double sign) {
+  const double all[9] = {d[0].x, d[0].y, d[0].z, d[1].x, d[1].y, d[1].z, d[2].x, d[2].y, d[2].z};
+  const int to_unit = unit_exponent(all);
+  point q[3] = {scaled(d[0], to_unit), scaled(d[1], to_unit), scaled(d[2], to_unit)};
+  sum.add(sign * dot(q[0], cross(q[1], q[2])), -3 * to_unit);
 }
 
 std::uint64_t drop_duplicates(part_mesh& mesh) {
@@ -83,6 +93,18 @@ std::uint64_t drop_duplicates(part_mesh& mesh) {
     add_volume(mesh.six_volume, p, mesh.origin, -1);
   }
   return count;
+}
+
+bool may_repeat(const block_vector<triangle>& triangles, std::span<const std::uint32_t> links) {
+  for (std::uint32_t t = 0; t < triangles.size(); ++t) {
+    const std::uint32_t* corner = &links[std::size_t{t} * 3];
+    if (corner[0] == crowded_first || corner[1] == crowded_first || corner[2] == crowded_first)
+      return true;
+    if (is_partner(corner[0]) && is_partner(corner[1]) && is_partner(corner[2]) &&
+        (corner[0] - 1) / 3 == (corner[1] - 1) / 3 && (corner[1] - 1) / 3 == (corner[2] - 1) / 3)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace facetor

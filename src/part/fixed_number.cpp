@@ -16,6 +16,9 @@ namespace {
 using fixed_detail::powers_of_ten;
 using fixed_detail::round_units;
 
+// The room of the texts of the fast path: 16 digits, a point and a sign, and to spare.
+constexpr std::size_t short_text = 24;
+
 // Copies `text` to [first, last) if it fits.
 std::to_chars_result copy_out(char* first, char* last, const char* text, std::size_t length) {
   if (static_cast<std::size_t>(last - first) < length) return {last, std::errc::value_too_large};
@@ -32,10 +35,11 @@ std::to_chars_result format_fixed(char* first, char* last, double value, int dec
     return format_fixed_plain(first, last, value, decimals);
   if (units == 0) return copy_out(first, last, "0", 1);
 
-  // Below 2^52: at most 16 digits, a point and a sign. Written from the right, a digit at a
-  // time: a division by the constant 10 is a multiplication.
-  char text[24];
-  char* start = text + sizeof text;
+  // Below 2^52: at most 16 digits, a point and a sign, which end at `end`. Written from the
+  // right, a digit at a time: a division by the constant 10 is a multiplication.
+  char text[2 * short_text];
+  char* const end = text + short_text;
+  char* start = end;
   int places = decimals;
   for (; places > 0 && units % 10 == 0; --places) units /= 10;
   if (places > 0) {
@@ -47,7 +51,14 @@ std::to_chars_result format_fixed(char* first, char* last, double value, int dec
     units /= 10;
   } while (units != 0);
   if (std::signbit(value)) *--start = '-';
-  return copy_out(first, last, start, static_cast<std::size_t>(text + sizeof text - start));
+  const auto length = static_cast<std::size_t>(end - start);
+  // Where there is room, a copy of one size, which takes a few moves where a copy of any size
+  // takes a call; what it copies past the text's end is written over or left unused.
+  if (last - first >= static_cast<std::ptrdiff_t>(short_text)) {
+    std::memcpy(first, start, short_text);
+    return {first + length, std::errc{}};
+  }
+  return copy_out(first, last, start, length);
 }
 
 std::to_chars_result format_fixed_plain(char* first, char* last, double value, int decimals) {

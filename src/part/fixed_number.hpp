@@ -23,7 +23,8 @@ inline constexpr std::size_t fixed_room = 1 + 309 + 1 + max_fixed_decimals;
 // ties broken as printf("%.*f") breaks them; then trailing zeros and a bare point taken off,
 // and a value that rounds to zero written "0" whatever its sign. NaN and infinity are written
 // as printf writes them. Same contract as std::to_chars: on success `ptr` is one past the last
-// character written; nothing is written past `last`, and fixed_room bytes are always enough.
+// character of the text; nothing is written past `last` (though bytes between the text's end
+// and `last` may be), and fixed_room bytes are always enough.
 // Values whose magnitude times 10^decimals is below 2^52 (every coordinate of a real part)
 // take a path in double arithmetic of their own; larger ones take format_fixed_plain.
 std::to_chars_result format_fixed(char* first, char* last, double value, int decimals);

@@ -85,7 +85,8 @@ void part_builder::state::take(int colour, const vertex (&corners)[3]) {
   }
   facetor::triangle t{};
   // Rounding may leave a triangle flat, or with two corners at one point: it is dropped then.
-  if (!has_area(p, t.normal)) {
+  const facet_shape shape = shape_of(p, t.normal);
+  if (!shape.has_area) {
     ++mesh.degenerate;
     return;
   }
@@ -106,7 +107,10 @@ void part_builder::state::take(int colour, const vertex (&corners)[3]) {
   }
   if (!mesh.has_origin) mesh.origin = p[0];
   mesh.has_origin = true;
-  t.colour = static_cast<std::uint16_t>(colour);
+  // One colour for the whole part, unless the solid names' colours are asked for: then a model
+  // can recolour the part, and no crease between colours gets a line.
+  t.colour = static_cast<std::uint16_t>(options.solid_colours ? colour : options.colour);
+  mesh.slivers += shape.thin && sliver_edge(p) >= 0;
   add_volume(mesh.six_volume, p, mesh.origin);
   mesh.triangles.push_back(t);
 }

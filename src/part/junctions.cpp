@@ -168,7 +168,7 @@ std::uint64_t split_t_junctions(part_mesh& mesh, page_array<std::uint32_t>& link
       piece.v[(k + 1) % 3] = i == count ? e.to : path.vertices[i];
       const point p[3] = {mesh.points[piece.v[0]], mesh.points[piece.v[1]],
                           mesh.points[piece.v[2]]};
-      free = has_area(p, piece.normal);
+      free = shape_of(p, piece.normal).has_area;
     }
     if (!free) continue;
     touched[t] = 1;

@@ -81,6 +81,18 @@ inline bool ordinary_size(std::span<const double> values) {
   for (double v : values) ordinary &= std::abs(v) <= 0x1p64;
   return ordinary;
 }
+inline bool ordinary_size(std::span<const point> points) {
+  bool ordinary = true;
+  for (const point& p : points)
+    ordinary &= std::abs(p.x) <= 0x1p64 && std::abs(p.y) <= 0x1p64 && std::abs(p.z) <= 0x1p64;
+  return ordinary;
+}
+
+// The parts library's smallest angle in a triangle, 0.025 degrees, as the square of its sine.
+constexpr double sliver_radians = 0.025 / degrees_per_radian;
+constexpr double sliver_sine =
+    sliver_radians - sliver_radians * sliver_radians * sliver_radians / 6;
+constexpr double sliver_sine2 = sliver_sine * sliver_sine;
 
 // Half a unit of the last of `decimals` places.
 inline double rounding_of(int decimals) {
@@ -133,17 +145,16 @@ class scaled_sum {
 };
 
 // Six times the signed volume of the tetrahedron of a triangle's corners and `origin`, added
-// to `sum` (subtracted with `sign` -1), the corners brought near unit size first.
+// to `sum` (subtracted with `sign` -1), the corners brought near unit size first where they
+// are not of ordinary size.
+void add_scaled_volume(scaled_sum& sum, const point (&d)[3], double sign);
 inline void add_volume(scaled_sum& sum, const point (&p)[3], point origin, double sign = 1) {
-  point d[3] = {p[0] - origin, p[1] - origin, p[2] - origin};
+  const point d[3] = {p[0] - origin, p[1] - origin, p[2] - origin};
   const double all[9] = {d[0].x, d[0].y, d[0].z, d[1].x, d[1].y, d[1].z, d[2].x, d[2].y, d[2].z};
-  if (ordinary_size(all)) {
+  if (ordinary_size(all))
     sum.add(sign * dot(d[0], cross(d[1], d[2])), 0);
-    return;
-  }
-  const int to_unit = unit_exponent(all);
-  for (point& q : d) q = scaled(q, to_unit);
-  sum.add(sign * dot(d[0], cross(d[1], d[2])), -3 * to_unit);
+  else
+    add_scaled_volume(sum, d, sign);
 }
 
 // --- The mesh --------------------------------------------------------------------------------
@@ -184,33 +195,40 @@ struct part_mesh {
   point origin{};         // the first vertex kept: volumes are summed around it
   scaled_sum six_volume;  // six times the enclosed volume
   std::uint64_t degenerate = 0;
-  std::uint64_t seed = 0;  // this run's seed for the hashes: nothing written depends on it
+  std::uint64_t slivers = 0;  // triangles taken in with an angle under 0.025 degrees
+  std::uint64_t seed = 0;     // this run's seed for the hashes: nothing written depends on it
 
   // A vertex's text as a line holds it: a blank before each coordinate.
-  std::string_view text(std::uint32_t v) const {
-    std::optional<std::uint32_t> next;
-    if (v + 1 < vertex_texts.size()) next = vertex_texts[v + 1];
-    return texts.text(vertex_texts[v], next);
-  }
-  // Copies a vertex's text to `out`, which has room for max_vertex_text bytes; returns the end
-  // of the copy. A short text is copied as one piece of text_store::copy_piece bytes, which
-  // the store keeps readable after it.
+  std::string_view text(std::uint32_t v) const { return texts.text(vertex_texts[v]); }
+  // Copies a vertex's text to `out`, which has room for max_vertex_text + copy_piece bytes;
+  // returns the end of the copy.
   char* put_text(std::uint32_t v, char* out) const {
     const std::string_view t = text(v);
-    std::memcpy(out, t.data(), std::max(t.size(), text_store::copy_piece));
-    return out + t.size();
+    return copy_text(out, t.data(), t.size());
   }
 };
 
 // --- The phases ------------------------------------------------------------------------------
 
-// Cleaning (cleaning.cpp). The doubled area of the triangle of `p` and its unit normal; false
-// when it has none to speak of (two equal vertices, three on one line, or a coordinate that is
-// not finite): such a triangle is dropped as it comes.
-bool has_area(const point (&p)[3], float (&normal)[3]);
+// Cleaning (cleaning.cpp). What a triangle's shape is: whether it has an area to speak of
+// (else it has two equal vertices, three on one line, or a coordinate that is not finite, and
+// is dropped as it comes), and whether one of its angles may be under the parts library's
+// limit of 0.025 degrees (sliver_edge() tells). Its unit normal goes to `normal` when it has
+// an area.
+struct facet_shape {
+  bool has_area;
+  bool thin;
+};
+facet_shape shape_of(const point (&p)[3], float (&normal)[3]);
 // Marks every triangle with the vertices of an earlier one as dropped, takes its volume back
 // out, and returns how many there were. Triangles dropped already are passed over.
 std::uint64_t drop_duplicates(part_mesh& mesh);
+// Whether, by the edges' links (below), a triangle may have the vertices of another: only when
+// one shares each of its edges with one same other triangle, or an edge has more than two.
+bool may_repeat(const block_vector<triangle>& triangles, std::span<const std::uint32_t> links);
+// The corner whose edge (from v[k] to v[k + 1]) is the shortest of the triangle of `p` when it
+// has an angle under the parts library's limit; -1 when it has none (slivers.cpp).
+int sliver_edge(const point (&p)[3]);
 
 // Edges and lines (edges.cpp). A corner is 3 t + k, the edge from v[k] to v[(k + 1) % 3] of
 // triangle t. The edges are paired through a hash of their two vertices into one link a

@@ -1,4 +1,4 @@
-// The part's flow once the input is in: duplicates dropped, edges paired, T-junctions split,
+// The part's flow once the input is in: edges paired, duplicates dropped, T-junctions split,
 // slivers collapsed, closed pieces wound consistently and outside out, the certificate
 // checked, quads paired, lines chosen, the vertices' texts made, the part written.
 #include "part/part_builder.hpp"
@@ -35,17 +35,17 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   if (s.too_large) return conversion_result::too_large;
   part_mesh& mesh = s.mesh;
   stats = {};
-  // One colour for the whole part, unless the solid names' colours are asked for: then a model
-  // can recolour the part, and no crease between colours gets a line.
-  if (!options.solid_colours)
-    for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
-      mesh.triangles[t].colour = static_cast<std::uint16_t>(options.colour);
   stats.degenerate = mesh.degenerate;
-  stats.duplicate = drop_duplicates(mesh);
-  stats.triangles = mesh.triangles.size() - stats.duplicate;
-  reached(0.15);
-
   page_array<std::uint32_t> links = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
+  reached(0.15);
+  if (may_repeat(mesh.triangles, links.span())) {
+    stats.duplicate = drop_duplicates(mesh);
+    if (stats.duplicate > 0) {
+      links = {};
+      links = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
+    }
+  }
+  stats.triangles = mesh.triangles.size() - stats.duplicate;
   reached(0.3);
   // Repairs, each pass of them linear; the edges are paired again after any that changed
   // triangles. A triangle is split at one edge a pass: a few passes close any real seam. A
@@ -60,7 +60,9 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
     stats.split_t_junctions += split;
     changed = true;
   }
-  const sliver_counts slivers = collapse_slivers(mesh);
+  // Slivers are counted as the triangles come in; only the pieces of splits can add to them.
+  const sliver_counts slivers =
+      mesh.slivers > 0 || changed ? collapse_slivers(mesh) : sliver_counts{};
   stats.collapsed_slivers = slivers.collapsed;
   stats.slivers_left = slivers.left;
   if (slivers.collapsed > 0) {

@@ -17,6 +17,9 @@ constexpr angle_limit widest = limit_of(179.9);
 // no quad: their normals are two of its corners'. Told from the normals alone, most bent pairs
 // cost no look at their corners.
 constexpr angle_limit clearly_bent = limit_of(0.101);
+// Most bent pairs are bent by far more: their normals' cosine alone, below this one's (the
+// floats' errors are some 1e-7), tells them without the sine's square root.
+constexpr angle_limit far_bent = limit_of(0.2);
 
 // Whether the angle whose sine and cosine are in proportion `across` to `along` (across at
 // least 0) is above `limit`: the sign of the sine of their difference.
@@ -30,11 +33,10 @@ bool above(double across, double along, const angle_limit& limit) {
 bool forms_quad(const point (&p)[4]) {
   // The sides brought near unit size before they are multiplied, by powers of two, which
   // change no angle.
-  point side[4];
-  for (int i = 0; i < 4; ++i) side[i] = p[(i + 1) % 4] - p[i];
-  double all[12];
-  for (int i = 0; i < 4; ++i) std::copy_n(&side[i].x, 3, all + 3 * i);
-  if (!ordinary_size(all)) {
+  point side[4] = {p[1] - p[0], p[2] - p[1], p[3] - p[2], p[0] - p[3]};
+  if (!ordinary_size(side)) {
+    const double all[12] = {side[0].x, side[0].y, side[0].z, side[1].x, side[1].y, side[1].z,
+                            side[2].x, side[2].y, side[2].z, side[3].x, side[3].y, side[3].z};
     const int to_unit = unit_exponent(all);
     for (point& s : side) s = scaled(s, to_unit);
   }
@@ -81,8 +83,10 @@ std::uint64_t pair_quads(part_mesh& mesh, std::span<const std::uint32_t> links,
         continue;
       const point n{tri.normal[0], tri.normal[1], tri.normal[2]};
       const point m{other.normal[0], other.normal[1], other.normal[2]};
+      const double cosine = dot(n, m);
+      if (cosine < far_bent.cos) continue;
       const point bend = cross(n, m);
-      if (above(std::sqrt(dot(bend, bend)), dot(n, m), clearly_bent)) continue;
+      if (above(std::sqrt(dot(bend, bend)), cosine, clearly_bent)) continue;
       // The quad from its first triangle: its vertices with the other's far vertex put in
       // after the shared edge's start.
       const bool mine_first = t < s;

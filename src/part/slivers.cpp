@@ -10,41 +10,12 @@ namespace facetor {
 
 namespace {
 
-// The parts library's smallest angle, 0.025 degrees, as the square of its sine.
-constexpr double sliver_radians = 0.025 / 57.295779513082320876798;
-constexpr double sliver_sine =
-    sliver_radians - sliver_radians * sliver_radians * sliver_radians / 6;
-constexpr double sliver_sine2 = sliver_sine * sliver_sine;
-
 // Passes over the mesh: an edge's ends are not collapsed again in the pass that made them one,
 // since the triangles around the vertex kept are known again only in the next pass.
 constexpr int passes = 3;
 // The most triangles around either end of an edge collapsed: a bound that keeps each check
 // small; a vertex of a real surface has a handful.
 constexpr std::uint32_t most_around = 32;
-
-// The corner whose edge (from v[k] to v[k + 1]) is the shortest of a triangle with an angle
-// under the limit; -1 when it has none.
-int sliver_edge(const part_mesh& mesh, const triangle& tri) {
-  point p[3] = {mesh.points[tri.v[0]], mesh.points[tri.v[1]], mesh.points[tri.v[2]]};
-  const double xyz[9] = {p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z, p[2].x, p[2].y, p[2].z};
-  // Near unit size first, as for the area, so that no product overflows.
-  if (!ordinary_size(xyz)) {
-    const int to_unit = unit_exponent(xyz);
-    for (point& q : p) q = scaled(q, to_unit);
-  }
-  bool sliver = false;
-  double sides[3];
-  for (int i = 0; i < 3; ++i) {
-    const point u = p[(i + 1) % 3] - p[i], w = p[(i + 2) % 3] - p[i];
-    sides[i] = dot(u, u);
-    const point c = cross(u, w);
-    // An angle under the limit is acute, and its sine small against its sides' lengths.
-    if (dot(u, w) > 0 && dot(c, c) < sliver_sine2 * dot(u, u) * dot(w, w)) sliver = true;
-  }
-  if (!sliver) return -1;
-  return sides[0] <= sides[1] && sides[0] <= sides[2] ? 0 : sides[1] <= sides[2] ? 1 : 2;
-}
 
 // The triangles kept that have each vertex: those of vertex v at `at[start[v]]` up to
 // `at[start[v + 1]]`. Built once a pass.
@@ -184,7 +155,7 @@ collapse_plan plan_collapse(const part_mesh& mesh, const triangles_by_vertex& in
     }
     if (has_opposite == 2) return plan;
     float(&normal)[3] = plan.normals[moving++];
-    if (!has_area(p, normal)) return plan;
+    if (!shape_of(p, normal).has_area) return plan;
     const double turn = cosine_between(mesh, tri, p);
     if (!(turn > 0)) return plan;
     least_turn = std::min(least_turn, turn);
@@ -213,13 +184,41 @@ void collapse(part_mesh& mesh, const triangles_by_vertex& index, std::uint32_t k
 
 }  // namespace
 
+int sliver_edge(const point (&corners)[3]) {
+  point p[3] = {corners[0], corners[1], corners[2]};
+  const double xyz[9] = {p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z, p[2].x, p[2].y, p[2].z};
+  float normal[3];
+  const facet_shape shape = shape_of(corners, normal);
+  if (shape.has_area && !shape.thin) return -1;
+  // Near unit size first, as for the area, so that no product overflows.
+  if (!ordinary_size(xyz)) {
+    const int to_unit = unit_exponent(xyz);
+    for (point& q : p) q = scaled(q, to_unit);
+  }
+  bool sliver = false;
+  double sides[3];
+  for (int i = 0; i < 3; ++i) {
+    const point u = p[(i + 1) % 3] - p[i], w = p[(i + 2) % 3] - p[i];
+    sides[i] = dot(u, u);
+    const point c = cross(u, w);
+    // An angle under the limit is acute, and its sine small against its sides' lengths.
+    if (dot(u, w) > 0 && dot(c, c) < sliver_sine2 * dot(u, u) * dot(w, w)) sliver = true;
+  }
+  if (!sliver) return -1;
+  return sides[0] <= sides[1] && sides[0] <= sides[2] ? 0 : sides[1] <= sides[2] ? 1 : 2;
+}
+
 sliver_counts collapse_slivers(part_mesh& mesh) {
   block_vector<triangle>& triangles = mesh.triangles;
   sliver_counts counts;
+  auto sliver_of = [&mesh](const triangle& tri) {
+    const point p[3] = {mesh.points[tri.v[0]], mesh.points[tri.v[1]], mesh.points[tri.v[2]]};
+    return sliver_edge(p);
+  };
   auto count_slivers = [&] {
     std::uint64_t found = 0;
     for (std::uint32_t t = 0; t < triangles.size(); ++t)
-      found += triangles[t].colour != dropped && sliver_edge(mesh, triangles[t]) >= 0;
+      found += triangles[t].colour != dropped && sliver_of(triangles[t]) >= 0;
     return found;
   };
   for (int pass = 0;; ++pass) {
@@ -233,7 +232,7 @@ sliver_counts collapse_slivers(part_mesh& mesh) {
     std::uint64_t collapsed = 0;
     for (std::uint32_t t = 0; t < triangles.size(); ++t) {
       if (triangles[t].colour == dropped) continue;
-      const int k = sliver_edge(mesh, triangles[t]);
+      const int k = sliver_of(triangles[t]);
       if (k < 0) continue;
       const std::uint32_t a = triangles[t].v[k], b = triangles[t].v[(k + 1) % 3];
       if (moved[a] || moved[b]) continue;

@@ -39,7 +39,7 @@ point origin_shift(const part_mesh& mesh, part_origin origin, int decimals) {
 bool write_vertex_texts(part_mesh& mesh, part_origin origin, int decimals) {
   const point shift = origin_shift(mesh, origin, decimals);
   // Room for the store's copy of a whole piece past a short text's end.
-  char room[max_vertex_text + text_store::copy_piece];
+  char room[max_vertex_text + copy_piece];
   for (std::size_t v = 0; v < mesh.points.size(); ++v) {
     const point& p = mesh.points[v];
     char* out = room;

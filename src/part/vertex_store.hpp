@@ -51,44 +51,53 @@ class block_vector {
   std::size_t size_ = 0;
 };
 
-// Vertex texts, one after another in blocks of block_bytes; a text never spans two
-// blocks, so it is one view. Positions are 32-bit: 4 GiB of texts, far more than memory holds
-// for 32-bit vertex numbers.
+// Texts up to this long are copied as one piece of this size, which takes a few moves where a
+// copy of any size takes a call: where a text is copied from or to, so many bytes are room.
+inline constexpr std::size_t copy_piece = 32;
+// Copies the `size` bytes at `text` to `out`; returns the end of the copy.
+inline char* copy_text(char* out, const char* text, std::size_t size) {
+  if (size <= copy_piece)
+    std::memcpy(out, text, copy_piece);
+  else
+    std::memcpy(out, text, size);
+  return out + size;
+}
+
+// Vertex texts, one after another in blocks of block_bytes, each after its length in two
+// bytes; a text never spans two blocks, so it is one view. Positions are 32-bit: 4 GiB of
+// texts, far more than memory holds for 32-bit vertex numbers.
 class text_store {
  public:
   static constexpr std::size_t block_size = block_bytes;
-  // A text up to this long is copied as one piece of this size, which takes a few moves where
-  // a copy of any size takes a loop; it may reach past the text into the room after it.
-  static constexpr std::size_t copy_piece = 32;
-  // Appends `text` (at most block_size - copy_piece bytes, in a room of at least copy_piece
-  // bytes); its position, or none when 4 GiB are used.
+  // Appends `text` (at most 65535 bytes, in a room of at least copy_piece bytes); its
+  // position, or none when 4 GiB are used.
   std::optional<std::uint32_t> add(std::string_view text) {
-    if (blocks_.empty() || block_size - used_.back() < std::max(text.size(), copy_piece)) {
+    const std::size_t needs = 2 + std::max(text.size(), copy_piece);
+    if (blocks_.empty() || block_size - used_ < needs) {
       if (blocks_.size() == max_blocks) return std::nullopt;
       blocks_.push_back(new_block<char>(block_size, blocks_.size()));
-      used_.push_back(0);
+      used_ = 0;
     }
-    std::size_t block = blocks_.size() - 1;
-    if (text.size() <= copy_piece)
-      std::memcpy(blocks_[block].data() + used_[block], text.data(), copy_piece);
-    else
-      std::memcpy(blocks_[block].data() + used_[block], text.data(), text.size());
-    std::uint32_t position = static_cast<std::uint32_t>(block * block_size + used_[block]);
-    used_[block] += text.size();
+    char* at = blocks_.back().data() + used_;
+    const auto size = static_cast<std::uint16_t>(text.size());
+    std::memcpy(at, &size, 2);
+    copy_text(at + 2, text.data(), text.size());
+    const auto position = static_cast<std::uint32_t>((blocks_.size() - 1) * block_size + used_);
+    used_ += 2 + text.size();
     return position;
   }
-  // The text from `position` to `next`, the position of the text added after it, or to the end
-  // of its block's texts.
-  std::string_view text(std::uint32_t position, std::optional<std::uint32_t> next) const {
-    std::size_t block = position / block_size, offset = position % block_size;
-    std::size_t end = next && *next / block_size == block ? *next % block_size : used_[block];
-    return {blocks_[block].data() + offset, end - offset};
+  // The text at `position`, with copy_piece bytes readable from its start.
+  std::string_view text(std::uint32_t position) const {
+    const char* at = blocks_[position / block_size].data() + position % block_size;
+    std::uint16_t size;
+    std::memcpy(&size, at, 2);
+    return {at + 2, size};
   }
 
  private:
   static constexpr std::size_t max_blocks = (std::uint64_t{1} << 32) / block_size;
   std::vector<page_array<char>> blocks_;
-  std::vector<std::size_t> used_;
+  std::size_t used_ = 0;  // of the last block
 };
 
 // The longest vertex text kept: three fixed-point numbers of any double, each after a blank
@@ -130,7 +139,8 @@ class recent_vertices {
                             bits[2] * 0x1656'67b1'9e37'79f9;
     slot = static_cast<std::size_t>(h >> (64 - slot_bits));
     const entry& e = entries_[slot];
-    if (e.vertex == empty || std::memcmp(e.bits, bits, sizeof bits) != 0) return std::nullopt;
+    if (e.vertex == empty || e.bits[0] != bits[0] || e.bits[1] != bits[1] || e.bits[2] != bits[2])
+      return std::nullopt;
     return e.vertex;
   }
   void add(std::size_t slot, const std::array<double, 3>& xyz, std::uint32_t vertex) {

@@ -51,24 +51,15 @@ bool write_lines(const part_mesh& mesh, std::span<const std::uint32_t> fourth_ve
   if (!options.category.empty()) header += "0 !CATEGORY " + one_line(options.category) + "\n";
   writer.append(header + "\n");
 
-  // Lines are put together in a block, handed to the writer when nearly full: "3 C", "4 C",
-  // "2 24" or "5 24", then up to four vertex texts, and room for the copy of a whole piece
-  // past a text's end. Lines of a real part take some 100 bytes; the block holds many of
-  // them, and the longest line any double could make.
-  constexpr std::size_t longest_line = 8 + 4 * max_vertex_text + 1 + text_store::copy_piece;
-  std::vector<char> block(std::size_t{1} << 15);
-  std::size_t used = 0;
-  auto flush = [&] {
-    writer.append({block.data(), used});
-    used = 0;
-  };
-  auto line_start = [&] {
-    if (block.size() - used < longest_line) flush();
-    return block.data() + used;
-  };
-  auto line_end = [&](char* end) {
+  // Each line is put together in the writer's buffer: "3 C", "4 C", "2 24" or "5 24", then up
+  // to four vertex texts, and room for the copy of a whole piece past a text's end. Lines of a
+  // real part take some 100 bytes, the longest any double could make some 4 KiB.
+  constexpr std::size_t longest_line = 8 + 4 * max_vertex_text + 1 + copy_piece;
+  static_assert(longest_line <= ldraw_writer::max_room);
+  auto line_start = [&writer] { return writer.room(longest_line); };
+  auto line_end = [&writer](char* end) {
     *end++ = '\n';
-    used = static_cast<std::size_t>(end - block.data());
+    writer.wrote(end);
   };
   auto put_vertex = [&mesh](char* out, std::uint32_t v) { return mesh.put_text(v, out); };
   std::size_t next_solid = 0;
@@ -76,7 +67,6 @@ bool write_lines(const part_mesh& mesh, std::span<const std::uint32_t> fourth_ve
     for (; next_solid < mesh.solids.size() && mesh.solids[next_solid].before <= t; ++next_solid) {
       // The body takes only comments among its type 0 lines: a bare "0 solid" line is an
       // invalid meta-command to the parts library.
-      flush();
       writer.append("\n0 // ");
       writer.append(mesh.solids[next_solid].name);
       writer.append("\n\n");
@@ -120,7 +110,6 @@ bool write_lines(const part_mesh& mesh, std::span<const std::uint32_t> fourth_ve
       line_end(out);
     }
   }
-  flush();
   return writer.finish();
 }
 

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "core/printf_g.hpp"
 #include "core/streams.hpp"
+#include "core/triangle_sink.hpp"
 #include "facetor/convert.hpp"
 
 using namespace facetor;
@@ -158,6 +162,58 @@ TEST(ConvertAscii, VertexLinesWrittenFromTheirDigitsMatchTheGeneralReading) {
     for (char& c : shown) c = c == '\0' ? '@' : c == '\r' ? '^' : c;
     EXPECT_EQ(convert_text(stl), expected) << shown;
     EXPECT_EQ(convert_text(stl, moved), expected_moved) << shown << ", scaled and turned";
+  }
+}
+
+// A receiver that takes values, as the part builder does, and keeps every vertex.
+struct vertex_recorder final : triangle_sink {
+  std::vector<vertex> vertices;
+  void solid_header(std::string_view) override {}
+  void triangle(int, const vertex& a, const vertex& b, const vertex& c) override {
+    vertices.insert(vertices.end(), {a, b, c});
+  }
+  void triangle(int, std::span<const float, 9>) override {}
+  bool failed() const override { return false; }
+  bool finish() override { return true; }
+};
+
+// A receiver that takes values is spared reading a vertex text it has just read: each vertex
+// must still be what the general reading makes of its own line, however the texts before it
+// resemble it (the same bytes but the last, the same first 56, longer or shorter, many more
+// texts than are kept).
+TEST(ConvertAscii, VerticesReadAgainAreTheValuesOfTheirOwnText) {
+  std::vector<std::string> texts = {"1 2 3",
+                                    "1.5 -2.25 3e-3",
+                                    "1.5 -2.25 3e-4",
+                                    "1.5 -2.25 3e-4 ",
+                                    "1.5 -2.25 3e-4\r",
+                                    "-3.375775e+02 -2.152428e+02 0.000000e+00",
+                                    "-3.375775e+02 -2.152428e+02 0.000000e+01",
+                                    "1.0000000000000e+00 2.00000000000000e+00 3.000000000000e+00",
+                                    "1.0000000000000e+00 2.00000000000000e+00 3.000000000000e+01",
+                                    "12345678 1 2",
+                                    "12345679 1 2"};
+  // Texts of one length that differ in their last bytes only, many sharing each slot.
+  std::mt19937 random(3);
+  for (int i = 0; i < 20000; ++i)
+    texts.push_back("1.000000e+00 2.000000e+00 3." + std::to_string(100000 + random() % 900000) +
+                    "e-01");
+  std::vector<std::string> lines;
+  for (int round = 0; round < 3; ++round)
+    for (const std::string& text : texts) lines.push_back("  vertex " + text);
+  std::string stl = "solid x\n";
+  for (std::size_t i = 0; i + 3 <= lines.size(); i += 3)
+    stl += "facet normal 0 0 0\nouter loop\n" + lines[i] + "\n" + lines[i + 1] + "\n" +
+           lines[i + 2] + "\nendloop\nendfacet\n";
+  chunked_source in(stl);
+  vertex_recorder out;
+  convert_stats stats;
+  ASSERT_EQ(read_ascii(in, static_cast<triangle_sink&>(out), stats, {}), convert_status::ok);
+  ASSERT_EQ(out.vertices.size(), lines.size() / 3 * 3);
+  for (std::size_t i = 0; i < out.vertices.size(); ++i) {
+    const stl_line general = classify_stl_line(lines[i]);
+    ASSERT_EQ(general.kind, stl_line_kind::vertex) << lines[i];
+    ASSERT_EQ(out.vertices[i], general.xyz) << lines[i];
   }
 }
 

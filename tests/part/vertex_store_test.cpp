@@ -49,16 +49,13 @@ TEST(BlockStorage, ValuesAndTextsKeptAcrossBlocks) {
   for (std::size_t i = 0; bytes < 2 * text_store::block_size + 1000; ++i) {
     // Each text in a room as the builder keeps them, which add() may read past the text.
     std::string text = text_of_number(i);
-    char room[text_store::copy_piece] = {};
+    char room[copy_piece] = {};
     text.copy(room, text.size());
     positions.push_back(*texts.add({room, text.size()}));
     bytes += text.size();
   }
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    std::optional<std::uint32_t> next;
-    if (i + 1 < positions.size()) next = positions[i + 1];
-    ASSERT_EQ(texts.text(positions[i], next), text_of_number(i)) << i;
-  }
+  for (std::size_t i = 0; i < positions.size(); ++i)
+    ASSERT_EQ(texts.text(positions[i]), text_of_number(i)) << i;
 }
 
 TEST(VertexTable, CollidingHashesAndGrowthKeepEveryNumber) {
