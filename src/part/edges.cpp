@@ -69,15 +69,16 @@ double crease_uncertainty(point a, point b, point c, point d, double rounding) {
   return std::sqrt(3.0) * sum;
 }
 
-// Where the search for the edge from `low` to `high` starts.
-std::size_t slot_of(std::uint32_t low, std::uint32_t high, std::uint64_t seed, std::size_t mask) {
-  return static_cast<std::size_t>(mix(mix(std::uint64_t{low} << 32 | high) ^ seed) & mask);
+// Where the search for the edge between `a` and `b` starts, whichever way it runs.
+std::size_t slot_of(std::uint32_t a, std::uint32_t b, std::uint64_t seed, std::size_t mask) {
+  const std::uint64_t low = std::min(a, b), high = std::max(a, b);
+  return static_cast<std::size_t>(mix(mix(low << 32 | high) ^ seed) & mask);
 }
 
-// An edge seen: its vertices, low < high, and the corner + 1 of the first triangle that has
-// it (0: an empty slot). What more triangles it has is kept in the links.
+// An edge seen: its vertices as the first triangle that has it runs along it, and that
+// triangle's corner + 1 (0: an empty slot). What more triangles it has is kept in the links.
 struct edge_slot {
-  std::uint32_t low, high, first;
+  std::uint32_t from, to, first;
 };
 
 // Edges are looked up a batch of triangles at a time, their slots loaded into the caches
@@ -85,14 +86,44 @@ struct edge_slot {
 // side instead of one after another.
 constexpr std::uint32_t batch = 16;
 
+// The pieces that triangles joined through shared edges make, by union-find with path
+// halving: a triangle's entry is 0 when it leads a piece, else the triangle it leads to + 1.
+class pieces {
+ public:
+  explicit pieces(std::size_t triangles) : up_(triangles) {}
+  // Joins the pieces of triangles `a` and `b`; false when they are one piece already.
+  bool join(std::uint32_t a, std::uint32_t b) {
+    a = leader(a);
+    b = leader(b);
+    if (a == b) return false;
+    up_[std::max(a, b)] = std::min(a, b) + 1;
+    return true;
+  }
+
+ private:
+  std::uint32_t leader(std::uint32_t t) {
+    while (up_[t] != 0) {
+      std::uint32_t up = up_[t] - 1;
+      if (up_[up] != 0) {
+        up_[t] = up_[up];
+        up = up_[up] - 1;
+      }
+      t = up;
+    }
+    return t;
+  }
+  page_array<std::uint32_t> up_;
+};
+
 }  // namespace
 
 // The table starts at the size that the edges of `vertices` vertices likely need, so that it
 // seldom grows (growing holds the old table and the new one at once), and doubles at three
 // quarters full; it is gone once the edges are paired.
-page_array<std::uint32_t> pair_edges(const block_vector<triangle>& triangles, std::size_t vertices,
-                                     std::uint64_t seed) {
-  page_array<std::uint32_t> links(3 * triangles.size());
+edge_pairs pair_edges(const block_vector<triangle>& triangles, std::size_t vertices,
+                      std::uint64_t seed) {
+  edge_pairs pairs{page_array<std::uint32_t>(3 * triangles.size())};
+  page_array<std::uint32_t>& links = pairs.links;
   // A closed surface of genus g has V + T - 2 + 2g edges; triangles that share no edge have 3 T.
   const std::size_t likely_edges = std::min(3 * triangles.size(), vertices + triangles.size());
   page_array<edge_slot> slots(std::max<std::size_t>(1024, std::bit_ceil(likely_edges * 4 / 3 + 1)),
@@ -103,23 +134,31 @@ page_array<std::uint32_t> pair_edges(const block_vector<triangle>& triangles, st
     slots = page_array<edge_slot>(old.size() * 2, true, true);
     for (const edge_slot& e : old.span()) {
       if (e.first == 0) continue;
-      std::size_t i = slot_of(e.low, e.high, seed, slots.size() - 1);
+      std::size_t i = slot_of(e.from, e.to, seed, slots.size() - 1);
       while (slots[i].first != 0) i = (i + 1) & (slots.size() - 1);
       slots[i] = e;
     }
   };
-  // A corner of an edge seen before: the second triangle is linked with the first, a third
-  // makes the edge crowded.
-  auto link = [&links](std::uint32_t first, std::uint32_t corner) {
+  class pieces joined(triangles.size());
+  std::uint64_t kept = 0, joins = 0, paired = 0;
+  // A corner of an edge seen before, running along it the same way as its first triangle or
+  // not: the second triangle is linked with the first, a third makes the edge crowded.
+  auto link = [&](std::uint32_t first, std::uint32_t corner, bool same_way) {
     const std::uint32_t before = links[first];
     if (before == 0) {
       links[first] = corner + 1;
       links[corner] = first + 1;
+      ++paired;
+      pairs.same_way += same_way;
+      joins += joined.join(first / 3, corner / 3);
       return;
     }
     if (is_partner(before)) {
       links[first] = crowded_first;
       links[before - 1] = crowded;
+      ++pairs.crowded;
+      const triangle& second = triangles[(before - 1) / 3];
+      pairs.same_way -= second.v[(before - 1) % 3] == triangles[first / 3].v[first % 3];
     }
     links[corner] = crowded;
   };
@@ -132,33 +171,36 @@ page_array<std::uint32_t> pair_edges(const block_vector<triangle>& triangles, st
     for (std::uint32_t t = begin; t < end; ++t) {
       const triangle& tri = triangles[t];
       for (std::uint32_t k = 0; k < 3; ++k) {
-        const std::uint32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
         std::size_t& i = starts[3 * (t - begin) + k];
-        i = slot_of(std::min(a, b), std::max(a, b), seed, mask);
+        i = slot_of(tri.v[k], tri.v[(k + 1) % 3], seed, mask);
         load_early(&slots[i]);
       }
     }
     for (std::uint32_t t = begin; t < end; ++t) {
       const triangle& tri = triangles[t];
       if (tri.colour == dropped) continue;
+      ++kept;
       for (std::uint32_t k = 0; k < 3; ++k) {
         const std::uint32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
-        const std::uint32_t low = std::min(a, b), high = std::max(a, b);
         std::size_t i = starts[3 * (t - begin) + k];
-        while (slots[i].first != 0 && (slots[i].low != low || slots[i].high != high))
-          i = (i + 1) & mask;
+        for (;; i = (i + 1) & mask) {
+          const edge_slot& e = slots[i];
+          if (e.first == 0 || (e.from == a && e.to == b) || (e.from == b && e.to == a)) break;
+        }
         edge_slot& e = slots[i];
         const std::uint32_t corner = 3 * t + k;
         if (e.first == 0) {
-          e = {low, high, corner + 1};
+          e = {a, b, corner + 1};
           ++filled;
         } else {
-          link(e.first - 1, corner);
+          link(e.first - 1, corner, e.from == a);
         }
       }
     }
   }
-  return links;
+  pairs.open = filled - paired;
+  pairs.pieces = kept - joins;
+  return pairs;
 }
 
 line_counts choose_lines(part_mesh& mesh, std::span<const std::uint32_t> links, double edge_angle,

@@ -240,8 +240,17 @@ constexpr std::uint32_t crowded = no_index;
 constexpr std::uint32_t crowded_first = no_index - 1;
 // Whether a link leads to another triangle's corner.
 inline bool is_partner(std::uint32_t link) { return link != 0 && link < crowded_first; }
-page_array<std::uint32_t> pair_edges(const block_vector<triangle>& triangles, std::size_t vertices,
-                                     std::uint64_t seed);
+// What pairing found: the links, and the edges of each kind, as the triangles are wound.
+struct edge_pairs {
+  page_array<std::uint32_t> links;
+  std::uint64_t open = 0;      // edges of one triangle
+  std::uint64_t same_way = 0;  // edges of two triangles that run along it the same way
+  std::uint64_t crowded = 0;   // edges of more than two triangles
+  std::uint64_t pieces = 0;    // of the triangles kept, joined through edges of two (while
+                               // no edge is crowded)
+};
+edge_pairs pair_edges(const block_vector<triangle>& triangles, std::size_t vertices,
+                      std::uint64_t seed);
 // Notes each edge's line at the first triangle that has it (triangle::lines) and a
 // conditional line's fourth vertex at its corner; returns the counts of edge and conditional
 // lines.
@@ -269,19 +278,18 @@ struct sliver_counts {
 };
 sliver_counts collapse_slivers(part_mesh& mesh);
 // Winds each closed piece (triangles joined through edges of two) consistently and outside
-// out, keeping `links` true to the new windings; the volume needs summing again after any.
+// out, keeping `pairs` true to the new windings; the volume needs summing again after any.
 struct winding_counts {
   std::uint64_t rewound = 0;            // triangles turned to agree with their piece
   std::uint64_t turned_inside_out = 0;  // pieces whose every triangle was turned
 };
-winding_counts repair_winding(part_mesh& mesh, std::span<std::uint32_t> links);
+winding_counts repair_winding(part_mesh& mesh, edge_pairs& pairs);
 // Six times the volume the triangles kept enclose, summed again after repairs.
 scaled_sum six_volume_of(const part_mesh& mesh);
 
-// The certificate (certificate.cpp): counts the open, inconsistently wound and crowded edges
-// into `stats`, with the volume, and says whether the part is certified.
-void check_certificate(const part_mesh& mesh, std::span<const std::uint32_t> links,
-                       part_stats& stats);
+// The certificate (certificate.cpp): the open, inconsistently wound and crowded edges that
+// `pairs` counted go into `stats`, with the volume, and say whether the part is certified.
+void check_certificate(const part_mesh& mesh, const edge_pairs& pairs, part_stats& stats);
 
 // Quads (quads.cpp): joins pairs of triangles of one colour that lie in one plane and form a
 // convex quadrilateral (triangle::quad), the second's far vertex kept at the first's corner of

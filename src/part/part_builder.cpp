@@ -36,13 +36,14 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   part_mesh& mesh = s.mesh;
   stats = {};
   stats.degenerate = mesh.degenerate;
-  page_array<std::uint32_t> links = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
+  auto pair = [&mesh] { return pair_edges(mesh.triangles, mesh.points.size(), mesh.seed); };
+  edge_pairs pairs = pair();
   reached(0.15);
-  if (may_repeat(mesh.triangles, links.span())) {
+  if (may_repeat(mesh.triangles, pairs.links.span())) {
     stats.duplicate = drop_duplicates(mesh);
     if (stats.duplicate > 0) {
-      links = {};
-      links = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
+      pairs = {};
+      pairs = pair();
     }
   }
   stats.triangles = mesh.triangles.size() - stats.duplicate;
@@ -53,9 +54,9 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   // unit of the last decimal each way) could have moved it off.
   const double junction_tolerance = std::sqrt(3.0) * rounding_of(s.decimals);
   bool changed = false;
-  for (int pass = 0; pass < 4; ++pass) {
-    const std::uint64_t split = split_t_junctions(mesh, links, junction_tolerance);
-    if (links.size() == 0) links = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
+  for (int pass = 0; pass < 4 && pairs.open > 0; ++pass) {
+    const std::uint64_t split = split_t_junctions(mesh, pairs.links, junction_tolerance);
+    if (pairs.links.size() == 0) pairs = pair();
     if (split == 0) break;
     stats.split_t_junctions += split;
     changed = true;
@@ -67,19 +68,19 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   stats.slivers_left = slivers.left;
   if (slivers.collapsed > 0) {
     changed = true;
-    links = {};
-    links = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
+    pairs = {};
+    pairs = pair();
   }
   if (changed) {
     // Pieces of two splits may repeat each other, or a triangle a collapse moved.
     if (const std::uint64_t repeated = drop_duplicates(mesh); repeated > 0) {
       stats.duplicate += repeated;
-      links = {};
-      links = pair_edges(mesh.triangles, mesh.points.size(), mesh.seed);
+      pairs = {};
+      pairs = pair();
     }
     mesh.six_volume = six_volume_of(mesh);
   }
-  const winding_counts winding = repair_winding(mesh, links.span());
+  const winding_counts winding = repair_winding(mesh, pairs);
   stats.rewound = winding.rewound;
   stats.turned_inside_out = winding.turned_inside_out;
   if (winding.rewound + winding.turned_inside_out > 0) mesh.six_volume = six_volume_of(mesh);
@@ -89,16 +90,16 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
       stats.triangles += mesh.triangles[t].colour != dropped;
   }
 
-  check_certificate(mesh, links.span(), stats);
+  check_certificate(mesh, pairs, stats);
   reached(0.45);
   page_array<std::uint32_t> fourth_vertices(mesh.triangles.size() * 3);
-  if (options.quads) stats.quads = pair_quads(mesh, links.span(), fourth_vertices);
+  if (options.quads) stats.quads = pair_quads(mesh, pairs.links.span(), fourth_vertices);
   stats.triangles -= 2 * stats.quads;
   const line_counts lines =
-      choose_lines(mesh, links.span(), options.edge_angle, s.decimals, fourth_vertices);
+      choose_lines(mesh, pairs.links.span(), options.edge_angle, s.decimals, fourth_vertices);
   stats.edge_lines = lines.edge;
   stats.conditional_lines = lines.conditional;
-  links = {};
+  pairs = {};
   if (!write_vertex_texts(mesh, options.origin, s.decimals)) return conversion_result::too_large;
   // The coordinates are needed no more: the lines take their memory.
   mesh.points = {};

@@ -11,6 +11,11 @@ namespace {
 // The parts library's limits for a quad: its corners' planes within this many degrees of each
 // other, and every corner's angle between the two others.
 constexpr angle_limit flat = limit_of(0.1);
+// The square of the tangent of a little under half of `flat`: 0.049 degrees.
+constexpr double half_flat_tangent2 = [] {
+  constexpr angle_limit half = limit_of(0.049);
+  return half.sin * half.sin / (half.cos * half.cos);
+}();
 constexpr angle_limit narrowest = limit_of(0.025);
 constexpr angle_limit widest = limit_of(179.9);
 // Two triangles whose stored normals (floats, within 1e-6 degree) differ by more than this are
@@ -48,6 +53,16 @@ bool forms_quad(const point (&p)[4]) {
     const double across = std::sqrt(dot(normal[i], normal[i])), along = dot(next, previous);
     if (!above(across, along, narrowest) || above(across, along, widest)) return false;
   }
+  // Most quads are far flatter than the limit: every corner's normal within half of it of the
+  // first corner's puts every two within it, by more than any rounding error. Told by the
+  // tangent's square, it costs no square root.
+  bool within_half = true;
+  for (int i = 1; i < 4; ++i) {
+    const point c = cross(normal[0], normal[i]);
+    const double along = dot(normal[0], normal[i]);
+    within_half &= along > 0 && dot(c, c) <= half_flat_tangent2 * along * along;
+  }
+  if (within_half) return true;
   for (int i = 0; i < 4; ++i)
     for (int j = i + 1; j < 4; ++j) {
       const point c = cross(normal[i], normal[j]);

@@ -21,19 +21,17 @@ void reverse(triangle& tri) {
   for (float& n : tri.normal) n = -n;
 }
 
-}  // namespace
-
-winding_counts repair_winding(part_mesh& mesh, std::span<std::uint32_t> links) {
+// Winds each closed piece consistently and outside out, marking each triangle it turns in
+// `reversed`.
+winding_counts wind_pieces(part_mesh& mesh, std::span<const std::uint32_t> links,
+                           page_array<std::uint8_t>& reversed) {
   block_vector<triangle>& triangles = mesh.triangles;
   const std::size_t count = triangles.size();
   winding_counts counts;
-  if (count == 0) return counts;
-
   std::size_t kept = 0;
   for (std::uint32_t t = 0; t < count; ++t) kept += triangles[t].colour != dropped;
 
   page_array<std::uint8_t> state(count);
-  page_array<std::uint8_t> reversed(count);
   page_array<std::uint32_t> queue(count, true, false, false);
   std::size_t end = 0;
   for (std::uint32_t first = 0; first < count; ++first) {
@@ -102,9 +100,45 @@ winding_counts repair_winding(part_mesh& mesh, std::span<std::uint32_t> links) {
       ++counts.turned_inside_out;
     }
   }
+  return counts;
+}
+
+// The edges of two triangles that run along them the same way.
+std::uint64_t count_same_way(const block_vector<triangle>& triangles,
+                             std::span<const std::uint32_t> links) {
+  std::uint64_t same_way = 0;
+  for (std::uint32_t t = 0; t < triangles.size(); ++t)
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      const std::uint32_t link = links[std::size_t{t} * 3 + k];
+      if (!is_partner(link) || (link - 1) / 3 < t) continue;
+      same_way += triangles[(link - 1) / 3].v[(link - 1) % 3] == triangles[t].v[k];
+    }
+  return same_way;
+}
+
+}  // namespace
+
+winding_counts repair_winding(part_mesh& mesh, edge_pairs& pairs) {
+  block_vector<triangle>& triangles = mesh.triangles;
+  const std::size_t count = triangles.size();
+  std::span<std::uint32_t> links = pairs.links.span();
+  page_array<std::uint8_t> reversed(count);
+  winding_counts counts;
+  if (pairs.open == 0 && pairs.same_way == 0 && pairs.crowded == 0 && pairs.pieces == 1) {
+    // One closed piece wound consistently, as most meshes are: at most turned round whole.
+    if (!(mesh.six_volume.divided(6) < 0)) return counts;
+    for (std::uint32_t t = 0; t < count; ++t)
+      if (triangles[t].colour != dropped) {
+        reverse(triangles[t]);
+        reversed[t] = 1;
+      }
+    counts.turned_inside_out = 1;
+  } else {
+    counts = wind_pieces(mesh, links, reversed);
+    if (counts.rewound + counts.turned_inside_out == 0) return counts;
+  }
   // Reversing (a, b, c) to (a, c, b) moves the edge of corner k to corner 2 - k: the links
   // that lead there, and the triangle's own.
-  if (counts.rewound + counts.turned_inside_out == 0) return counts;
   auto moved = [&reversed](std::uint32_t corner) {
     const std::uint32_t t = corner / 3, k = corner % 3;
     return reversed[t] ? 3 * t + (2 - k) : corner;
@@ -113,6 +147,8 @@ winding_counts repair_winding(part_mesh& mesh, std::span<std::uint32_t> links) {
     if (is_partner(link)) link = moved(link - 1) + 1;
   for (std::size_t t = 0; t < count; ++t)
     if (reversed[t]) std::swap(links[3 * t], links[3 * t + 2]);
+  // Turning whole pieces keeps every edge as it was; turning single triangles does not.
+  if (counts.rewound > 0) pairs.same_way = count_same_way(triangles, links);
   return counts;
 }
 
