@@ -63,8 +63,10 @@ inline bool round_units(double magnitude, int decimals, std::uint64_t& units) {
   const double scale = powers_of_ten[decimals];
   const double product = magnitude * scale;
   if (!(product < fast_limit)) return false;
-  units = static_cast<std::uint64_t>(product);
-  const double fraction = product - static_cast<double>(units);  // exact
+  // Through a signed integer, which the processor converts in one step (both ways exact).
+  const auto whole = static_cast<std::int64_t>(product);
+  units = static_cast<std::uint64_t>(whole);
+  const double fraction = product - static_cast<double>(whole);  // exact
   if (fraction > 0.5) {
     ++units;
   } else if (fraction == 0.5) {
@@ -83,7 +85,8 @@ inline double round_fixed(double value, int decimals) {
     return round_fixed_plain(value, decimals);
   if (units == 0) return 0;
   // Both exact (below 2^52 and 10^6): one correctly rounded division gives the nearest.
-  const double rounded = static_cast<double>(units) / fixed_detail::powers_of_ten[decimals];
+  const double rounded =
+      static_cast<double>(static_cast<std::int64_t>(units)) / fixed_detail::powers_of_ten[decimals];
   return std::signbit(value) ? -rounded : rounded;
 }
 

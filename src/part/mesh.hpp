@@ -161,7 +161,9 @@ inline void add_volume(scaled_sum& sum, const point (&p)[3], point origin, doubl
 
 constexpr std::uint32_t no_index = std::numeric_limits<std::uint32_t>::max();
 
-struct triangle {
+// 32 bytes, a power of two: a block of them fills whole huge pages, and none straddles two
+// cache lines.
+struct alignas(32) triangle {
   std::uint32_t v[3];  // vertex numbers, in the order written
   float normal[3];     // unit normal, for crease angles
   std::uint16_t colour;
@@ -299,7 +301,8 @@ std::uint64_t pair_quads(part_mesh& mesh, std::span<const std::uint32_t> links,
                          page_array<std::uint32_t>& far_vertices);
 
 // Texts (texts.cpp): moves the part as `origin` asks, then writes each vertex's coordinates as
-// text; false when the texts outgrow what their positions can number.
+// text, giving back the coordinates' memory as it goes (they are read no more); false when the
+// texts outgrow what their positions can number.
 bool write_vertex_texts(part_mesh& mesh, part_origin origin, int decimals);
 
 // Writing (writing.cpp): the header, the triangles and quads with their solid headers, then

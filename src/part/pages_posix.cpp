@@ -14,10 +14,16 @@ std::size_t huge_mapping(std::size_t bytes) {
   return (bytes + huge_page_size - 1) & ~(huge_page_size - 1);
 }
 
+// Whether `bytes` asked for in huge pages get them: when they fill most of one at least (a
+// block of values that do not divide a huge page exactly), as a huge page counts in full.
+bool takes_huge_pages(std::size_t bytes, bool huge) {
+  return huge && bytes * 16 >= huge_page_size * 15;
+}
+
 }  // namespace
 
 void* allocate_pages(std::size_t bytes, bool huge, bool at_once, bool) {
-  if (!huge || bytes < huge_page_size) {
+  if (!takes_huge_pages(bytes, huge)) {
     int flags = MAP_PRIVATE | MAP_ANONYMOUS;
 #ifdef MAP_POPULATE
     if (at_once) flags |= MAP_POPULATE;
@@ -50,7 +56,7 @@ void* allocate_pages(std::size_t bytes, bool huge, bool at_once, bool) {
 }
 
 void free_pages(void* pages, std::size_t bytes, bool huge) {
-  munmap(pages, !huge || bytes < huge_page_size ? bytes : huge_mapping(bytes));
+  munmap(pages, takes_huge_pages(bytes, huge) ? huge_mapping(bytes) : bytes);
 }
 
 }  // namespace facetor

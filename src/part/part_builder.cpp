@@ -3,6 +3,7 @@
 // checked, quads paired, lines chosen, the vertices' texts made, the part written.
 #include "part/part_builder.hpp"
 
+#include <sys/resource.h>
 #include <cmath>
 
 #include "part/mesh.hpp"
@@ -101,7 +102,6 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   stats.conditional_lines = lines.conditional;
   pairs = {};
   if (!write_vertex_texts(mesh, options.origin, s.decimals)) return conversion_result::too_large;
-  // The coordinates are needed no more: the lines take their memory.
   mesh.points = {};
   reached(0.7);
 

@@ -38,15 +38,23 @@ point origin_shift(const part_mesh& mesh, part_origin origin, int decimals) {
 
 bool write_vertex_texts(part_mesh& mesh, part_origin origin, int decimals) {
   const point shift = origin_shift(mesh, origin, decimals);
+  const bool shifted = shift.x != 0 || shift.y != 0 || shift.z != 0;
   // Room for the store's copy of a whole piece past a short text's end.
   char room[max_vertex_text + copy_piece];
   for (std::size_t v = 0; v < mesh.points.size(); ++v) {
-    const point& p = mesh.points[v];
+    // The coordinates are needed no more once written: their blocks go as the texts grow, so
+    // that the two never count in full at once.
+    if (v % (1 << 16) == 0) mesh.points.release_before(v);
+    point p = mesh.points[v];
+    // Two values of `decimals` places add up to one, but for the sum's own rounding. (A
+    // rounded value rounds to itself: unshifted, the coordinates are written as they are.)
+    if (shifted)
+      p = {round_fixed(p.x + shift.x, decimals), round_fixed(p.y + shift.y, decimals),
+           round_fixed(p.z + shift.z, decimals)};
     char* out = room;
-    for (double c : {p.x + shift.x, p.y + shift.y, p.z + shift.z}) {
+    for (double c : {p.x, p.y, p.z}) {
       *out++ = ' ';
-      // Two values of `decimals` places add up to one, but for the sum's own rounding.
-      out = format_fixed(out, room + max_vertex_text, round_fixed(c, decimals), decimals).ptr;
+      out = format_fixed(out, room + max_vertex_text, c, decimals).ptr;
     }
     const std::optional<std::uint32_t> position =
         mesh.texts.add({room, static_cast<std::size_t>(out - room)});

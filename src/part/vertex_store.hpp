@@ -42,11 +42,16 @@ class block_vector {
   }
   T& operator[](std::size_t i) { return blocks_[i / block_size][i % block_size]; }
   const T& operator[](std::size_t i) const { return blocks_[i / block_size][i % block_size]; }
+  // Gives back the memory of the blocks that hold only values before `i`, for a caller that
+  // reads them in order once: those values are not to be read again.
+  void release_before(std::size_t i) {
+    for (std::size_t b = 0; b < i / block_size; ++b) blocks_[b] = {};
+  }
 
  private:
-  // A power of two, so that finding a value takes a shift, not a division; a block's bytes
-  // hold it, their last eighth unused for values of 28 bytes.
-  static constexpr std::size_t block_size = std::bit_floor(block_bytes / sizeof(T));
+  // As many as a block's bytes hold: a division by a constant, which is a shift for values
+  // whose size is a power of two and a multiplication for others.
+  static constexpr std::size_t block_size = block_bytes / sizeof(T);
   std::vector<page_array<T>> blocks_;
   std::size_t size_ = 0;
 };

@@ -49,7 +49,7 @@ TEST(BlockStorage, ValuesAndTextsKeptAcrossBlocks) {
   for (std::size_t i = 0; bytes < 2 * text_store::block_size + 1000; ++i) {
     // Each text in a room as the builder keeps them, which add() may read past the text.
     std::string text = text_of_number(i);
-    char room[copy_piece] = {};
+    char room[max_vertex_text + copy_piece] = {};
     text.copy(room, text.size());
     positions.push_back(*texts.add({room, text.size()}));
     bytes += text.size();
