@@ -77,11 +77,13 @@ void part_builder::state::take(int colour, const vertex (&corners)[3]) {
   std::optional<std::uint32_t> known[3];
   std::size_t slots[3];
   for (int k = 0; k < 3; ++k) {
-    known[k] = recent->find(corners[k], slots[k]);
-    p[k] = known[k]
-               ? mesh.points[*known[k]]
-               : point{round_fixed(corners[k][0], decimals), round_fixed(corners[k][1], decimals),
-                       round_fixed(corners[k][2], decimals)};
+    if (const recent_vertices::vertex* seen = recent->find(corners[k], slots[k])) {
+      known[k] = seen->number;
+      p[k] = {seen->rounded[0], seen->rounded[1], seen->rounded[2]};
+    } else {
+      p[k] = {round_fixed(corners[k][0], decimals), round_fixed(corners[k][1], decimals),
+              round_fixed(corners[k][2], decimals)};
+    }
   }
   facetor::triangle t{};
   // Rounding may leave a triangle flat, or with two corners at one point: it is dropped then.
@@ -97,7 +99,7 @@ void part_builder::state::take(int colour, const vertex (&corners)[3]) {
         too_large = true;
         return;
       }
-      recent->add(slots[k], corners[k], *known[k]);
+      recent->add(slots[k], corners[k], {*known[k], {p[k].x, p[k].y, p[k].z}});
     }
     t.v[k] = *known[k];
   }

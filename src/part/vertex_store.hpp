@@ -127,15 +127,20 @@ inline std::uint64_t point_hash(double x, double y, double z, std::uint64_t seed
   return h;
 }
 
-// The vertices numbered last, by the exact coordinates they were read with. An exporter writes
-// each vertex of a mesh about six times, mostly close together; a hit here spares rounding its
-// coordinates and searching the welding table. Each slot keeps the last vertex whose
-// coordinates hash to it, so that crafted coordinates can only make it miss.
+// The vertices numbered last, by the exact coordinates they were read with, and their rounded
+// coordinates. An exporter writes each vertex of a mesh about six times, mostly close
+// together; a hit here spares rounding its coordinates and searching the welding table. Each
+// slot keeps the last vertex whose coordinates hash to it, so that crafted coordinates can
+// only make it miss.
 class recent_vertices {
  public:
-  // The number of the vertex read with exactly `xyz` (bit for bit), when it is here; else
-  // none, and `slot` is where add() keeps it.
-  std::optional<std::uint32_t> find(const std::array<double, 3>& xyz, std::size_t& slot) const {
+  struct vertex {
+    std::uint32_t number;
+    std::array<double, 3> rounded;
+  };
+  // The vertex read with exactly `xyz` (bit for bit), when it is here; else none, and `slot`
+  // is where add() keeps it.
+  const vertex* find(const std::array<double, 3>& xyz, std::size_t& slot) const {
     std::uint64_t bits[3];
     std::memcpy(bits, xyz.data(), sizeof bits);
     // The top bits of products depend on every bit of the coordinates, those of floats
@@ -144,22 +149,23 @@ class recent_vertices {
                             bits[2] * 0x1656'67b1'9e37'79f9;
     slot = static_cast<std::size_t>(h >> (64 - slot_bits));
     const entry& e = entries_[slot];
-    if (e.vertex == empty || e.bits[0] != bits[0] || e.bits[1] != bits[1] || e.bits[2] != bits[2])
-      return std::nullopt;
-    return e.vertex;
+    if (e.known.number == empty || e.bits[0] != bits[0] || e.bits[1] != bits[1] ||
+        e.bits[2] != bits[2])
+      return nullptr;
+    return &e.known;
   }
-  void add(std::size_t slot, const std::array<double, 3>& xyz, std::uint32_t vertex) {
+  void add(std::size_t slot, const std::array<double, 3>& xyz, const vertex& known) {
     std::memcpy(entries_[slot].bits, xyz.data(), sizeof entries_[slot].bits);
-    entries_[slot].vertex = vertex;
+    entries_[slot].known = known;
   }
 
  private:
-  // 4096 slots of 32 bytes: within the processor's second-level cache.
+  // 4096 slots of a cache line each: within the processor's second-level cache.
   static constexpr int slot_bits = 12;
   static constexpr std::uint32_t empty = 0xFFFF'FFFF;
-  struct entry {
+  struct alignas(64) entry {
     std::uint64_t bits[3];
-    std::uint32_t vertex = empty;
+    vertex known{empty, {}};
   };
   std::array<entry, std::size_t{1} << slot_bits> entries_{};
 };

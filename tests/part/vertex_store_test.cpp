@@ -90,15 +90,22 @@ TEST(VertexTable, CollidingHashesAndGrowthKeepEveryNumber) {
 TEST(RecentVertices, FindsTheLastVertexOfEachCoordinatesBitForBit) {
   recent_vertices recent;
   std::size_t slot = 0;
+  auto number_of = [&recent,
+                    &slot](const std::array<double, 3>& xyz) -> std::optional<std::uint32_t> {
+    const recent_vertices::vertex* seen = recent.find(xyz, slot);
+    if (!seen) return std::nullopt;
+    return seen->number;
+  };
   const std::array<double, 3> a{1.5, -2, 3}, negative_zero{-0.0, 0, 0}, zero{0, 0, 0};
-  EXPECT_FALSE(recent.find(a, slot));
-  recent.add(slot, a, 7);
-  EXPECT_EQ(recent.find(a, slot), std::optional<std::uint32_t>(7));
+  EXPECT_FALSE(number_of(a));
+  recent.add(slot, a, {7, {1.5, -2, 3}});
+  ASSERT_EQ(number_of(a), std::optional<std::uint32_t>(7));
+  EXPECT_EQ(recent.find(a, slot)->rounded, a);
   // Coordinates equal in value but not in bits are other coordinates: -0 is not 0.
-  ASSERT_FALSE(recent.find(negative_zero, slot));
-  recent.add(slot, negative_zero, 8);
-  EXPECT_FALSE(recent.find(zero, slot));
-  EXPECT_EQ(recent.find(negative_zero, slot), std::optional<std::uint32_t>(8));
+  ASSERT_FALSE(number_of(negative_zero));
+  recent.add(slot, negative_zero, {8, zero});
+  EXPECT_FALSE(number_of(zero));
+  EXPECT_EQ(number_of(negative_zero), std::optional<std::uint32_t>(8));
   // Many more vertices than slots: each found is the one added with its coordinates, and the
   // latest of them keep theirs.
   std::mt19937_64 random(5);
@@ -109,11 +116,11 @@ TEST(RecentVertices, FindsTheLastVertexOfEachCoordinatesBitForBit) {
       return static_cast<double>(static_cast<float>(static_cast<int>(random() % 2000) - 1000) / 8);
     };
     points.push_back({coordinate(), coordinate(), coordinate()});
-    if (!recent.find(points.back(), slot)) recent.add(slot, points.back(), v);
+    if (!number_of(points.back())) recent.add(slot, points.back(), {v, points.back()});
   }
   std::size_t found = 0;
   for (std::uint32_t v = 0; v < points.size(); ++v)
-    if (std::optional<std::uint32_t> known = recent.find(points[v], slot)) {
+    if (std::optional<std::uint32_t> known = number_of(points[v])) {
       ASSERT_EQ(points[*known], points[v]) << v;
       ++found;
     }
