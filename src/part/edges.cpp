@@ -69,16 +69,18 @@ double crease_uncertainty(point a, point b, point c, point d, double rounding) {
   return std::sqrt(3.0) * sum;
 }
 
-// Where the search for the edge between `a` and `b` starts, whichever way it runs.
-std::size_t slot_of(std::uint32_t a, std::uint32_t b, std::uint64_t seed, std::size_t mask) {
+// The hash of the edge between `a` and `b`, whichever way it runs: its low bits choose where
+// its search starts, its upper half is kept in its slot.
+std::uint64_t edge_hash(std::uint32_t a, std::uint32_t b, std::uint64_t seed) {
   const std::uint64_t low = std::min(a, b), high = std::max(a, b);
-  return static_cast<std::size_t>(mix(mix(low << 32 | high) ^ seed) & mask);
+  return mix(mix(low << 32 | high) ^ seed);
 }
 
-// An edge seen: its vertices as the first triangle that has it runs along it, and that
-// triangle's corner + 1 (0: an empty slot). What more triangles it has is kept in the links.
+// An edge seen: the upper half of its hash, and the corner + 1 of the first triangle that has
+// it (0: an empty slot), whose vertices are the edge's; a probe reads them only when the hashes
+// agree. What more triangles the edge has is kept in the links.
 struct edge_slot {
-  std::uint32_t from, to, first;
+  std::uint32_t tag, first;
 };
 
 // Edges are looked up a batch of triangles at a time, their slots loaded into the caches
@@ -129,12 +131,21 @@ edge_pairs pair_edges(const block_vector<triangle>& triangles, std::size_t verti
   page_array<edge_slot> slots(std::max<std::size_t>(1024, std::bit_ceil(likely_edges * 4 / 3 + 1)),
                               true, true);
   std::size_t filled = 0;
+  // The edge of corner + 1 `first`, as its triangle runs along it.
+  auto edge_of = [&triangles](std::uint32_t first, std::uint32_t& from, std::uint32_t& to) {
+    const triangle& tri = triangles[(first - 1) / 3];
+    const std::uint32_t k = (first - 1) % 3;
+    from = tri.v[k];
+    to = tri.v[(k + 1) % 3];
+  };
   auto grow = [&] {
     page_array<edge_slot> old = std::move(slots);
     slots = page_array<edge_slot>(old.size() * 2, true, true);
     for (const edge_slot& e : old.span()) {
       if (e.first == 0) continue;
-      std::size_t i = slot_of(e.from, e.to, seed, slots.size() - 1);
+      std::uint32_t from, to;
+      edge_of(e.first, from, to);
+      std::size_t i = edge_hash(from, to, seed) & (slots.size() - 1);
       while (slots[i].first != 0) i = (i + 1) & (slots.size() - 1);
       slots[i] = e;
     }
@@ -162,7 +173,7 @@ edge_pairs pair_edges(const block_vector<triangle>& triangles, std::size_t verti
     }
     links[corner] = crowded;
   };
-  std::size_t starts[3 * batch];
+  std::uint64_t hashes[3 * batch];
   const auto count = static_cast<std::uint32_t>(triangles.size());
   for (std::uint32_t begin = 0; begin < count; begin += batch) {
     const std::uint32_t end = std::min(count, begin + batch);
@@ -171,9 +182,9 @@ edge_pairs pair_edges(const block_vector<triangle>& triangles, std::size_t verti
     for (std::uint32_t t = begin; t < end; ++t) {
       const triangle& tri = triangles[t];
       for (std::uint32_t k = 0; k < 3; ++k) {
-        std::size_t& i = starts[3 * (t - begin) + k];
-        i = slot_of(tri.v[k], tri.v[(k + 1) % 3], seed, mask);
-        load_early(&slots[i]);
+        std::uint64_t& h = hashes[3 * (t - begin) + k];
+        h = edge_hash(tri.v[k], tri.v[(k + 1) % 3], seed);
+        load_early(&slots[h & mask]);
       }
     }
     for (std::uint32_t t = begin; t < end; ++t) {
@@ -182,18 +193,24 @@ edge_pairs pair_edges(const block_vector<triangle>& triangles, std::size_t verti
       ++kept;
       for (std::uint32_t k = 0; k < 3; ++k) {
         const std::uint32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
-        std::size_t i = starts[3 * (t - begin) + k];
+        const std::uint64_t h = hashes[3 * (t - begin) + k];
+        const auto tag = static_cast<std::uint32_t>(h >> 32);
+        std::size_t i = h & mask;
+        std::uint32_t from = 0, to = 0;
         for (;; i = (i + 1) & mask) {
           const edge_slot& e = slots[i];
-          if (e.first == 0 || (e.from == a && e.to == b) || (e.from == b && e.to == a)) break;
+          if (e.first == 0) break;
+          if (e.tag != tag) continue;
+          edge_of(e.first, from, to);
+          if ((from == a && to == b) || (from == b && to == a)) break;
         }
         edge_slot& e = slots[i];
         const std::uint32_t corner = 3 * t + k;
         if (e.first == 0) {
-          e = {a, b, corner + 1};
+          e = {tag, corner + 1};
           ++filled;
         } else {
-          link(e.first - 1, corner, e.from == a);
+          link(e.first - 1, corner, from == a);
         }
       }
     }
