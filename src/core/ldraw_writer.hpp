@@ -42,8 +42,10 @@ class ldraw_writer final : public triangle_sink {
   bool finish() override;
 
  private:
-  // 64 KiB: writes of this size cost nothing per line; more would only fault in more pages.
-  static constexpr std::size_t capacity = std::size_t{1} << 16;
+  // 1 MiB: each write is a system call, dear on a virtual machine; writes of this size made
+  // the plain conversion 3 to 5% faster than writes of 64 KiB, and a part's 70 MB 8%, for a
+  // megabyte more of memory.
+  static constexpr std::size_t capacity = std::size_t{1} << 20;
   // The room a triangle line takes: "3 ", an int, three vertices (the last one's bytes copied
   // whole), LF.
   static constexpr std::size_t max_triangle_line = 2 + 11 + 2 * 42 + vertex_text::copied + 1;

@@ -154,7 +154,7 @@ TEST(BinaryStl, SpecialFloatsAreWrittenAsPercentGOfTheirDouble) {
   EXPECT_EQ(result.ldraw, "3 11 nan -nan inf -inf 1.4013e-45 -0 3.40282e+38 1.17549e-38 0.1\n");
 }
 
-// More records than one read block holds (20,000), their lines many times the writer's 64 KiB
+// More records than one read block holds (20,000), their lines twice the writer's 1 MiB
 // buffer, every line compared with printf's.
 TEST(BinaryStl, EveryBlockOfRecordsIsWritten) {
   std::vector<facet> facets(20'000 + 123);

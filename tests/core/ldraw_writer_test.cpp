@@ -21,14 +21,14 @@ struct string_sink final : byte_sink {
 };
 
 // Lines of the longest kind, an int colour of eleven characters and nine "%g" texts of
-// thirteen, over more than twice the 64 KiB buffer: a buffer flushed too late would be written
+// thirteen, over more than twice the 1 MiB buffer: a buffer flushed too late would be written
 // past its end (which the sanitizer build reports) or lose lines.
 TEST(LdrawWriter, LongestLinesAcrossManyBuffers) {
   string_sink sink;
   ldraw_writer writer(sink);
   std::string expected;
-  for (int i = 0; i < 1200; ++i) {
-    double c = -(1 + i / 1200.0) * 1e-100;
+  for (int i = 0; i < 20000; ++i) {
+    double c = -(1 + i / 20000.0) * 1e-100;
     vertex v{c, c * 1.5, c * 1.75};
     writer.triangle(INT_MIN, v, v, v);
     char line[256];

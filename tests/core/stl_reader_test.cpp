@@ -80,7 +80,7 @@ TEST(ConvertStl, TheFirstFailedWriteEndsTheRun) {
       {"binary from a pipe", binary, false},
   };
   for (const row& r : rows) {
-    // Refused at once, or after the first 64 KiB write went through.
+    // Refused at once, or after the first write went through.
     for (std::size_t room : {std::size_t{0}, std::size_t{100000}}) {
       chunked_source in(r.stl, 65536);
       limited_sink out(room);
@@ -89,9 +89,9 @@ TEST(ConvertStl, TheFirstFailedWriteEndsTheRun) {
       if (r.sized) size = r.stl.size();
       EXPECT_EQ(convert_stl(in, size, out, stats), convert_status::write_failed) << r.why;
       EXPECT_EQ(out.refused, 1u) << r.why << ": nothing is written after a failed write";
-      // The output buffer fills from well under a megabyte of input, and a read block holds at
-      // most another megabyte.
-      EXPECT_LT(in.handed_out, 3u << 20) << r.why << ", room " << room;
+      // The output buffer's megabyte fills from some three megabytes of these facets (their
+      // lines are a third of their text), and a read block holds at most another megabyte.
+      EXPECT_LT(in.handed_out, 5u << 20) << r.why << ", room " << room;
     }
   }
 }
