@@ -117,21 +117,22 @@ class recent_vertex_texts {
     slot.reset();
     if constexpr (std::endian::native != std::endian::little) return nullptr;
     if (text.size() < 8 || text.size() > longest) return nullptr;
-    entry key{};
-    key.size = static_cast<std::uint32_t>(text.size());
+    std::uint64_t words[longest / 8] = {};
     // Whole words, then the bytes left in the last word, read as the end of a word that ends
     // with the text and shifted down: nothing past the text is read.
     const std::size_t whole = text.size() / 8, left = text.size() % 8;
-    for (std::size_t i = 0; i < whole; ++i) std::memcpy(&key.words[i], text.data() + 8 * i, 8);
+    for (std::size_t i = 0; i < whole; ++i) std::memcpy(&words[i], text.data() + 8 * i, 8);
     if (left > 0) {
-      std::memcpy(&key.words[whole], text.data() + text.size() - 8, 8);
-      key.words[whole] >>= 8 * (8 - left);
+      std::memcpy(&words[whole], text.data() + text.size() - 8, 8);
+      words[whole] >>= 8 * (8 - left);
     }
-    std::uint64_t h = key.size;
-    for (std::uint64_t w : key.words) h = (h ^ w) * 0x9e37'79b9'7f4a'7c15;
-    slot = static_cast<std::size_t>(h >> (64 - slot_bits));
+    // The words folded into one and multiplied once: a slot's text is compared whole, so the
+    // hash needs only to spread texts over the slots.
+    std::uint64_t folded = text.size();
+    for (std::size_t i = 0; i < longest / 8; ++i) folded ^= std::rotl(words[i], 9 * int(i));
+    slot = static_cast<std::size_t>(folded * 0x9e37'79b9'7f4a'7c15 >> (64 - slot_bits));
     const entry& e = entries_[*slot];
-    if (e.size != key.size || !std::equal(std::begin(key.words), std::end(key.words), e.words))
+    if (e.size != text.size() || !std::equal(std::begin(words), std::end(words), e.words))
       return nullptr;
     return &e.xyz;
   }

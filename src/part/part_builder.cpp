@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 #include <cmath>
+#include <cmath>
 
 #include "part/mesh.hpp"
 #include "part/part_state.hpp"
