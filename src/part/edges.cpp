@@ -1,8 +1,8 @@
-// Edges and lines: each edge's triangles paired through a hash of its two vertices, and the
-// line that each edge gets from the crease between its two triangles.
+// Edges and lines: each edge's triangles paired through the corners at its lower vertex, and
+// the line that each edge gets from the crease between its two triangles.
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <vector>
 
 #include "part/mesh.hpp"
 
@@ -69,25 +69,6 @@ double crease_uncertainty(point a, point b, point c, point d, double rounding) {
   return std::sqrt(3.0) * sum;
 }
 
-// The hash of the edge between `a` and `b`, whichever way it runs: its low bits choose where
-// its search starts, its upper half is kept in its slot.
-std::uint64_t edge_hash(std::uint32_t a, std::uint32_t b, std::uint64_t seed) {
-  const std::uint64_t low = std::min(a, b), high = std::max(a, b);
-  return mix(mix(low << 32 | high) ^ seed);
-}
-
-// An edge seen: the upper half of its hash, and the corner + 1 of the first triangle that has
-// it (0: an empty slot), whose vertices are the edge's; a probe reads them only when the hashes
-// agree. What more triangles the edge has is kept in the links.
-struct edge_slot {
-  std::uint32_t tag, first;
-};
-
-// Edges are looked up a batch of triangles at a time, their slots loaded into the caches
-// first: a large mesh's table is far larger than the caches, and the loads then wait side by
-// side instead of one after another.
-constexpr std::uint32_t batch = 16;
-
 // The pieces that triangles joined through shared edges make, by union-find with path
 // halving: a triangle's entry is 0 when it leads a piece, else the triangle it leads to + 1.
 class pieces {
@@ -119,103 +100,70 @@ class pieces {
 
 }  // namespace
 
-// The table starts at the size that the edges of `vertices` vertices likely need, so that it
-// seldom grows (growing holds the old table and the new one at once), and doubles at three
-// quarters full; it is gone once the edges are paired.
-edge_pairs pair_edges(const block_vector<triangle>& triangles, std::size_t vertices,
-                      std::uint64_t seed) {
+// Each edge is found among the corners whose edge starts or ends at its lower vertex: first a
+// list of them is made for each vertex, through the links (each entry then the next corner of
+// its list + 1), then each list is sorted by the edges' other vertex, which puts the triangles
+// of one edge side by side, in their order. A vertex of a real mesh has a handful of such
+// corners, near each other in the arrays; a vertex with n costs n log n (a fan's apex), and
+// nothing crafted can make that more. No table larger than the caches is searched at random.
+edge_pairs pair_edges(const block_vector<triangle>& triangles, std::size_t vertices) {
   edge_pairs pairs{page_array<std::uint32_t>(3 * triangles.size())};
   page_array<std::uint32_t>& links = pairs.links;
-  // A closed surface of genus g has V + T - 2 + 2g edges; triangles that share no edge have 3 T.
-  const std::size_t likely_edges = std::min(3 * triangles.size(), vertices + triangles.size());
-  page_array<edge_slot> slots(std::max<std::size_t>(1024, std::bit_ceil(likely_edges * 4 / 3 + 1)),
-                              true, true);
-  std::size_t filled = 0;
-  // The edge of corner + 1 `first`, as its triangle runs along it.
-  auto edge_of = [&triangles](std::uint32_t first, std::uint32_t& from, std::uint32_t& to) {
-    const triangle& tri = triangles[(first - 1) / 3];
-    const std::uint32_t k = (first - 1) % 3;
-    from = tri.v[k];
-    to = tri.v[(k + 1) % 3];
-  };
-  auto grow = [&] {
-    page_array<edge_slot> old = std::move(slots);
-    slots = page_array<edge_slot>(old.size() * 2, true, true);
-    for (const edge_slot& e : old.span()) {
-      if (e.first == 0) continue;
-      std::uint32_t from, to;
-      edge_of(e.first, from, to);
-      std::size_t i = edge_hash(from, to, seed) & (slots.size() - 1);
-      while (slots[i].first != 0) i = (i + 1) & (slots.size() - 1);
-      slots[i] = e;
-    }
-  };
-  class pieces joined(triangles.size());
-  std::uint64_t kept = 0, joins = 0, paired = 0;
-  // A corner of an edge seen before, running along it the same way as its first triangle or
-  // not: the second triangle is linked with the first, a third makes the edge crowded.
-  auto link = [&](std::uint32_t first, std::uint32_t corner, bool same_way) {
-    const std::uint32_t before = links[first];
-    if (before == 0) {
-      links[first] = corner + 1;
-      links[corner] = first + 1;
-      ++paired;
-      pairs.same_way += same_way;
-      joins += joined.join(first / 3, corner / 3);
-      return;
-    }
-    if (is_partner(before)) {
-      links[first] = crowded_first;
-      links[before - 1] = crowded;
-      ++pairs.crowded;
-      const triangle& second = triangles[(before - 1) / 3];
-      pairs.same_way -= second.v[(before - 1) % 3] == triangles[first / 3].v[first % 3];
-    }
-    links[corner] = crowded;
-  };
-  std::uint64_t hashes[3 * batch];
+  page_array<std::uint32_t> first_of(vertices);  // each list's first corner + 1, 0 when empty
   const auto count = static_cast<std::uint32_t>(triangles.size());
-  for (std::uint32_t begin = 0; begin < count; begin += batch) {
-    const std::uint32_t end = std::min(count, begin + batch);
-    if ((filled + 3 * batch) * 4 > slots.size() * 3) grow();
-    const std::size_t mask = slots.size() - 1;
-    for (std::uint32_t t = begin; t < end; ++t) {
-      const triangle& tri = triangles[t];
-      for (std::uint32_t k = 0; k < 3; ++k) {
-        std::uint64_t& h = hashes[3 * (t - begin) + k];
-        h = edge_hash(tri.v[k], tri.v[(k + 1) % 3], seed);
-        load_early(&slots[h & mask]);
-      }
-    }
-    for (std::uint32_t t = begin; t < end; ++t) {
-      const triangle& tri = triangles[t];
-      if (tri.colour == dropped) continue;
-      ++kept;
-      for (std::uint32_t k = 0; k < 3; ++k) {
-        const std::uint32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
-        const std::uint64_t h = hashes[3 * (t - begin) + k];
-        const auto tag = static_cast<std::uint32_t>(h >> 32);
-        std::size_t i = h & mask;
-        std::uint32_t from = 0, to = 0;
-        for (;; i = (i + 1) & mask) {
-          const edge_slot& e = slots[i];
-          if (e.first == 0) break;
-          if (e.tag != tag) continue;
-          edge_of(e.first, from, to);
-          if ((from == a && to == b) || (from == b && to == a)) break;
-        }
-        edge_slot& e = slots[i];
-        const std::uint32_t corner = 3 * t + k;
-        if (e.first == 0) {
-          e = {tag, corner + 1};
-          ++filled;
-        } else {
-          link(e.first - 1, corner, from == a);
-        }
-      }
+  std::uint64_t kept = 0;
+  for (std::uint32_t t = 0; t < count; ++t) {
+    const triangle& tri = triangles[t];
+    if (tri.colour == dropped) continue;
+    ++kept;
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      const std::uint32_t low = std::min(tri.v[k], tri.v[(k + 1) % 3]), corner = 3 * t + k;
+      links[corner] = first_of[low];
+      first_of[low] = corner + 1;
     }
   }
-  pairs.open = filled - paired;
+  class pieces joined(triangles.size());
+  std::uint64_t joins = 0;
+  // A list's corners by their edge's other vertex, then by corner: the first triangle of an
+  // edge comes first.
+  struct entry {
+    std::uint32_t other, corner;
+    bool operator<(const entry& e) const {
+      return other != e.other ? other < e.other : corner < e.corner;
+    }
+  };
+  std::vector<entry> list;
+  for (std::size_t v = 0; v < vertices; ++v) {
+    list.clear();
+    for (std::uint32_t next = first_of[v]; next != 0; next = links[next - 1]) {
+      const std::uint32_t corner = next - 1;
+      const triangle& tri = triangles[corner / 3];
+      const std::uint32_t a = tri.v[corner % 3], b = tri.v[(corner % 3 + 1) % 3];
+      list.push_back({a == v ? b : a, corner});
+    }
+    std::sort(list.begin(), list.end());
+    for (std::size_t i = 0; i < list.size();) {
+      std::size_t end = i + 1;
+      while (end < list.size() && list[end].other == list[i].other) ++end;
+      const std::uint32_t first = list[i].corner;
+      if (end - i == 1) {
+        links[first] = 0;
+        ++pairs.open;
+      } else if (end - i == 2) {
+        const std::uint32_t second = list[i + 1].corner;
+        links[first] = second + 1;
+        links[second] = first + 1;
+        // Running the same way along the edge, the two start at one vertex.
+        pairs.same_way += triangles[first / 3].v[first % 3] == triangles[second / 3].v[second % 3];
+        joins += joined.join(first / 3, second / 3);
+      } else {
+        links[first] = crowded_first;
+        for (std::size_t j = i + 1; j < end; ++j) links[list[j].corner] = crowded;
+        ++pairs.crowded;
+      }
+      i = end;
+    }
+  }
   pairs.pieces = kept - joins;
   return pairs;
 }

@@ -233,9 +233,9 @@ bool may_repeat(const block_vector<triangle>& triangles, std::span<const std::ui
 int sliver_edge(const point (&p)[3]);
 
 // Edges and lines (edges.cpp). A corner is 3 t + k, the edge from v[k] to v[(k + 1) % 3] of
-// triangle t. The edges are paired through a hash of their two vertices into one link a
-// corner: the other triangle's corner + 1 when the edge has two triangles; 0 when it has one
-// (an open edge), or the triangle is dropped; on an edge of more than two triangles,
+// triangle t. The edges are paired, through the corners at each edge's lower vertex, into one
+// link a corner: the other triangle's corner + 1 when the edge has two triangles; 0 when it
+// has one (an open edge), or the triangle is dropped; on an edge of more than two triangles,
 // crowded_first at the corner of the first of them and crowded at the others. An edge with
 // two triangles belongs to the corner of the earlier one: its line is noted there.
 constexpr std::uint32_t crowded = no_index;
@@ -251,8 +251,7 @@ struct edge_pairs {
   std::uint64_t pieces = 0;    // of the triangles kept, joined through edges of two (while
                                // no edge is crowded)
 };
-edge_pairs pair_edges(const block_vector<triangle>& triangles, std::size_t vertices,
-                      std::uint64_t seed);
+edge_pairs pair_edges(const block_vector<triangle>& triangles, std::size_t vertices);
 // Notes each edge's line at the first triangle that has it (triangle::lines) and a
 // conditional line's fourth vertex at its corner; returns the counts of edge and conditional
 // lines.

@@ -5,7 +5,6 @@
 
 #include <sys/resource.h>
 #include <cmath>
-#include <cmath>
 
 #include "part/mesh.hpp"
 #include "part/part_state.hpp"
@@ -38,7 +37,7 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   part_mesh& mesh = s.mesh;
   stats = {};
   stats.degenerate = mesh.degenerate;
-  auto pair = [&mesh] { return pair_edges(mesh.triangles, mesh.points.size(), mesh.seed); };
+  auto pair = [&mesh] { return pair_edges(mesh.triangles, mesh.points.size()); };
   edge_pairs pairs = pair();
   reached(0.15);
   if (may_repeat(mesh.triangles, pairs.links.span())) {
