@@ -3,7 +3,6 @@
 // checked, quads paired, lines chosen, the vertices' texts made, the part written.
 #include "part/part_builder.hpp"
 
-#include <sys/resource.h>
 #include <cmath>
 
 #include "part/mesh.hpp"
