@@ -524,6 +524,17 @@ TEST(PartBuilder, DegenerateAndDuplicateTrianglesAreDropped) {
   EXPECT_EQ(cleaned.part, build(ascii_stl({{"cube", unit_cube()}})).part);
 }
 
+// A triangle and its mirror alone share each edge with each other and no third triangle: no
+// edge is crowded, and only the links of the three edges tell that one repeats the other.
+TEST(PartBuilder, ATriangleRepeatedWithNoOtherIsDroppedToo) {
+  const facet one{point{0, 0, 0}, point{1, 0, 0}, point{0, 1, 0}};
+  for (const facet& again : {one, reversed(one), facet{one[2], one[0], one[1]}}) {
+    built pillow = build(ascii_stl({{"", {one, again}}}));
+    EXPECT_EQ(pillow.stats.duplicate, 1u);
+    EXPECT_EQ(pillow.part, build(ascii_stl({{"", {one}}})).part);
+  }
+}
+
 TEST(PartBuilder, CylinderSidesGetConditionalLinesRimsEdgeLines) {
   constexpr int sides = 16;
   auto rim = [](int i, double z) {
