@@ -71,9 +71,9 @@ double crease_uncertainty(point a, point b, point c, point d, double rounding) {
 
 // The pieces that triangles joined through shared edges make, by union-find with path
 // halving: a triangle's entry is 0 when it leads a piece, else the triangle it leads to + 1.
-class pieces {
+class union_find {
  public:
-  explicit pieces(std::size_t triangles) : up_(triangles) {}
+  explicit union_find(std::size_t triangles) : up_(triangles) {}
   // Joins the pieces of triangles `a` and `b`; false when they are one piece already.
   bool join(std::uint32_t a, std::uint32_t b) {
     a = leader(a);
@@ -122,7 +122,7 @@ edge_pairs pair_edges(const block_vector<triangle>& triangles, std::size_t verti
       first_of[low] = corner + 1;
     }
   }
-  class pieces joined(triangles.size());
+  union_find pieces(triangles.size());
   std::uint64_t joins = 0;
   // A list's corners by their edge's other vertex, then by corner: the first triangle of an
   // edge comes first.
@@ -155,7 +155,7 @@ edge_pairs pair_edges(const block_vector<triangle>& triangles, std::size_t verti
         links[second] = first + 1;
         // Running the same way along the edge, the two start at one vertex.
         pairs.same_way += triangles[first / 3].v[first % 3] == triangles[second / 3].v[second % 3];
-        joins += joined.join(first / 3, second / 3);
+        joins += pieces.join(first / 3, second / 3);
       } else {
         links[first] = crowded_first;
         for (std::size_t j = i + 1; j < end; ++j) links[list[j].corner] = crowded;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -248,8 +247,7 @@ struct edge_pairs {
   std::uint64_t open = 0;      // edges of one triangle
   std::uint64_t same_way = 0;  // edges of two triangles that run along it the same way
   std::uint64_t crowded = 0;   // edges of more than two triangles
-  std::uint64_t pieces = 0;    // of the triangles kept, joined through edges of two (while
-                               // no edge is crowded)
+  std::uint64_t pieces = 0;    // of the triangles kept, joined through edges of two
 };
 edge_pairs pair_edges(const block_vector<triangle>& triangles, std::size_t vertices);
 // Notes each edge's line at the first triangle that has it (triangle::lines) and a
