@@ -26,7 +26,9 @@ conversion_result result_of(convert_status status) {
 
 conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
                                            build_progress* progress) {
-  // The share of the work done after each phase, about as a large mesh takes it.
+  // The share of the work done after each phase, about as a large closed mesh takes it:
+  // pairing a sixth, the repairs next to nothing, quads and lines a third, the texts a sixth,
+  // writing a third.
   auto reached = [progress](double fraction) {
     if (progress) progress->built(fraction);
   };
@@ -47,7 +49,7 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
     }
   }
   stats.triangles = mesh.triangles.size() - stats.duplicate;
-  reached(0.3);
+  reached(0.2);
   // Repairs, each pass of them linear; the edges are paired again after any that changed
   // triangles. A triangle is split at one edge a pass: a few passes close any real seam. A
   // vertex splits an edge when the rounding of its coordinates and the edge's ends (half a
@@ -91,7 +93,7 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   }
 
   check_certificate(mesh, pairs, stats);
-  reached(0.45);
+  reached(0.25);
   page_array<std::uint32_t> fourth_vertices(mesh.triangles.size() * 3);
   if (options.quads) stats.quads = pair_quads(mesh, pairs.links.span(), fourth_vertices);
   stats.triangles -= 2 * stats.quads;
@@ -102,7 +104,7 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   pairs = {};
   if (!write_vertex_texts(mesh, options.origin, s.decimals)) return conversion_result::too_large;
   mesh.points = {};
-  reached(0.7);
+  reached(0.65);
 
   const bool written = write_lines(mesh, fourth_vertices.span(), options, stats, out);
   reached(1);
