@@ -13,7 +13,6 @@ namespace facetor {
 
 namespace {
 
-using fixed_detail::powers_of_ten;
 using fixed_detail::round_units;
 
 // The room of the texts of the fast path: 16 digits, a point and a sign, and to spare.

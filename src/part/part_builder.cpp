@@ -38,15 +38,17 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   part_mesh& mesh = s.mesh;
   stats = {};
   stats.degenerate = mesh.degenerate;
-  auto pair = [&mesh] { return pair_edges(mesh.triangles, mesh.points.size()); };
-  edge_pairs pairs = pair();
+  edge_pairs pairs;
+  // The old links given back before the new ones are made, so that both never count at once.
+  auto pair_again = [&mesh, &pairs] {
+    pairs = {};
+    pairs = pair_edges(mesh.triangles, mesh.points.size());
+  };
+  pair_again();
   reached(0.15);
   if (may_repeat(mesh.triangles, pairs.links.span())) {
     stats.duplicate = drop_duplicates(mesh);
-    if (stats.duplicate > 0) {
-      pairs = {};
-      pairs = pair();
-    }
+    if (stats.duplicate > 0) pair_again();
   }
   stats.triangles = mesh.triangles.size() - stats.duplicate;
   reached(0.2);
@@ -58,7 +60,7 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   bool changed = false;
   for (int pass = 0; pass < 4 && pairs.open > 0; ++pass) {
     const std::uint64_t split = split_t_junctions(mesh, pairs.links, junction_tolerance);
-    if (pairs.links.size() == 0) pairs = pair();
+    if (pairs.links.size() == 0) pair_again();
     if (split == 0) break;
     stats.split_t_junctions += split;
     changed = true;
@@ -70,15 +72,13 @@ conversion_result part_builder::write_part(byte_sink& out, part_stats& stats,
   stats.slivers_left = slivers.left;
   if (slivers.collapsed > 0) {
     changed = true;
-    pairs = {};
-    pairs = pair();
+    pair_again();
   }
   if (changed) {
     // Pieces of two splits may repeat each other, or a triangle a collapse moved.
     if (const std::uint64_t repeated = drop_duplicates(mesh); repeated > 0) {
       stats.duplicate += repeated;
-      pairs = {};
-      pairs = pair();
+      pair_again();
     }
     mesh.six_volume = six_volume_of(mesh);
   }

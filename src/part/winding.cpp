@@ -122,11 +122,13 @@ winding_counts repair_winding(part_mesh& mesh, edge_pairs& pairs) {
   block_vector<triangle>& triangles = mesh.triangles;
   const std::size_t count = triangles.size();
   std::span<std::uint32_t> links = pairs.links.span();
-  page_array<std::uint8_t> reversed(count);
   winding_counts counts;
-  if (pairs.open == 0 && pairs.same_way == 0 && pairs.crowded == 0 && pairs.pieces == 1) {
-    // One closed piece wound consistently, as most meshes are: at most turned round whole.
-    if (!(mesh.six_volume.divided(6) < 0)) return counts;
+  const bool one_good_piece =
+      pairs.open == 0 && pairs.same_way == 0 && pairs.crowded == 0 && pairs.pieces == 1;
+  // One closed piece wound consistently, as most meshes are: at most turned round whole.
+  if (one_good_piece && !(mesh.six_volume.divided(6) < 0)) return counts;
+  page_array<std::uint8_t> reversed(count);
+  if (one_good_piece) {
     for (std::uint32_t t = 0; t < count; ++t)
       if (triangles[t].colour != dropped) {
         reverse(triangles[t]);

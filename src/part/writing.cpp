@@ -1,10 +1,8 @@
 // Writing the part: the header, the triangles and quads kept with their solid headers in the
 // input's order, then the edge and conditional lines.
-#include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstring>
-#include <vector>
+#include <string>
 
 #include "core/ldraw_writer.hpp"
 #include "part/mesh.hpp"
